@@ -1,0 +1,43 @@
+# tarvelio_embed_resources(<target> NAME <file> [NAME <file> ...])
+# Builds a static library <target> that places each file's bytes in the executable with the
+# assembler's .incbin (fast even for a 1.5 MB recording) and lists them by name in the table
+# that vcl/resources.h reads.
+function(tarvelio_embed_resources target)
+  set(asm "${CMAKE_CURRENT_BINARY_DIR}/${target}.S")
+  set(table "${CMAKE_CURRENT_BINARY_DIR}/${target}_table.cpp")
+  set(asm_text ".section .rodata\n")
+  set(decls "")
+  set(rows "")
+  set(files "")
+  set(index 0)
+  list(LENGTH ARGN count)
+  while(index LESS count)
+    list(GET ARGN ${index} name)
+    math(EXPR next "${index} + 1")
+    list(GET ARGN ${next} file)
+    get_filename_component(file "${file}" ABSOLUTE)
+    list(APPEND files "${file}")
+    math(EXPR n "${index} / 2")
+    set(sym "tarvelio_resource_${target}_${n}")
+    string(APPEND asm_text ".balign 16\n.global ${sym}_begin\n${sym}_begin:\n.incbin \"${file}\"\n")
+    string(APPEND asm_text ".global ${sym}_end\n${sym}_end:\n")
+    string(APPEND decls "extern \"C\" const unsigned char ${sym}_begin[];\n")
+    string(APPEND decls "extern \"C\" const unsigned char ${sym}_end[];\n")
+    string(APPEND rows "    {\"${name}\", ${sym}_begin, ${sym}_end},\n")
+    math(EXPR index "${index} + 2")
+  endwhile()
+  string(APPEND asm_text ".section .note.GNU-stack,\"\",@progbits\n")
+  file(GENERATE OUTPUT "${asm}" CONTENT "${asm_text}")
+  file(GENERATE OUTPUT "${table}" CONTENT "#include \"vcl/resources.h\"
+
+${decls}
+namespace vcl::detail {
+const EmbeddedResource kEmbeddedResources[] = {
+${rows}};
+const std::size_t kEmbeddedResourceCount = sizeof(kEmbeddedResources) / sizeof(kEmbeddedResources[0]);
+}  // namespace vcl::detail
+")
+  set_source_files_properties("${asm}" PROPERTIES OBJECT_DEPENDS "${files}")
+  add_library(${target} STATIC "${asm}" "${table}")
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+endfunction()

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarvelio {
+
+// "1000,012 mm": three decimals, rounded to nearest, with the user's decimal separator.
+std::string FormatMillimetres(double value);
+std::string FormatMillimetres(double value, std::string_view decimalSeparator);
+
+// "-50 °C"
+std::string FormatTemperature(int temperature);
+
+// The decimal separator of the user's numeric locale (LC_ALL, then LC_NUMERIC, then LANG);
+// "." when that locale is unknown to the system. Read once per process.
+const std::string& UserDecimalSeparator();
+
+}  // namespace tarvelio

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs to build, run and test, and the
+# Czech locale the tests use. Does nothing when all of it is already there.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake ninja-build g++ pkg-config
+  libsdl2-dev libfreetype-dev libjpeg62-turbo-dev
+  fonts-liberation
+  # tests and benchmarks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev clang-format clang-tidy valgrind locales
+  # end-to-end: a real X server, a window manager, input and screenshots
+  xvfb openbox xdotool imagemagick x11-utils
+  # sound checks
+  sox
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+
+need_locale=0
+locale -a 2>/dev/null | grep -qix 'cs_CZ.utf8' || need_locale=1
+
+if [[ ${#missing[@]} -eq 0 && $need_locale -eq 0 ]]; then
+  exit 0
+fi
+
+if [[ $(id -u) -eq 0 ]]; then
+  as_root=()
+elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+  as_root=(sudo -n)
+else
+  echo "install-deps: these need installing as root: ${missing[*]:-} ${need_locale:+(and the cs_CZ.UTF-8 locale)}" >&2
+  echo "install-deps: run this script as root or give this user password-less sudo." >&2
+  exit 1
+fi
+
+if [[ ${#missing[@]} -gt 0 ]]; then
+  echo "install-deps: installing ${missing[*]}" >&2
+  "${as_root[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+if [[ $need_locale -eq 1 ]]; then
+  echo "install-deps: generating cs_CZ.UTF-8" >&2
+  "${as_root[@]}" sed -i 's/^# *\(cs_CZ.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^cs_CZ.UTF-8 UTF-8' /etc/locale.gen || echo 'cs_CZ.UTF-8 UTF-8' | "${as_root[@]}" tee -a /etc/locale.gen >/dev/null
+  "${as_root[@]}" locale-gen >/dev/null
+fi

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <algorithm>
+
+namespace vcl {
+
+struct Point {
+  int x = 0;
+  int y = 0;
+  friend bool operator==(const Point&, const Point&) = default;
+};
+
+// Half-open: covers columns left .. left+width-1.
+struct Rect {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+
+  int Right() const { return left + width; }
+  int Bottom() const { return top + height; }
+  bool Empty() const { return width <= 0 || height <= 0; }
+  bool Contains(Point p) const {
+    return p.x >= left && p.x < Right() && p.y >= top && p.y < Bottom();
+  }
+  Rect Translated(int dx, int dy) const { return {left + dx, top + dy, width, height}; }
+  Rect Intersected(const Rect& o) const {
+    const int l = std::max(left, o.left);
+    const int t = std::max(top, o.top);
+    const int r = std::min(Right(), o.Right());
+    const int b = std::min(Bottom(), o.Bottom());
+    return {l, t, std::max(0, r - l), std::max(0, b - t)};
+  }
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+}  // namespace vcl
