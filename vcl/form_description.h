@@ -23,8 +23,14 @@ namespace vcl {
 //     end
 //   end
 //
-// Blank lines and lines starting with // are ignored; names are letters, digits and '_'
-// (not starting with a digit); a trailing // comment ends a line.
+// Blank lines and lines starting with // are ignored; names are ASCII letters, digits and '_'
+// (not starting with a digit); a trailing // comment ends a line. Indentation is free; lines
+// end with "\n" or "\r\n", and a leading UTF-8 byte-order mark is skipped. Every item sits on
+// one line: a string or a set must close where it opens. `object` and `end` are lower-case
+// keywords, so no property can take either name. Integers must fit int32, $hex included
+// ($80000000 is refused, not read as negative). Strings must be valid UTF-8 without control
+// characters other than tab. Properties and child objects may interleave; each list keeps its
+// own order. After the top-level object's `end` only blank lines and comments may follow.
 struct Identifier {
   std::string name;
   friend bool operator==(const Identifier&, const Identifier&) = default;
@@ -47,8 +53,10 @@ struct ObjectNode {
 };
 
 // Parses exactly one top-level object. Throws vcl::Exception whose message names the line and
-// what was expected there ("line 3: expected '=' after property name"). Never reads past the
-// input, and refuses nesting deeper than 32 levels and integers outside int32.
+// what was expected there ("line 3: expected '=' after property name 'Left'"); lines count from
+// 1, and an error at the end of the input names the last line (the empty one after a final
+// newline). Never reads past the input, and refuses nesting deeper than 32 levels (the top-level
+// object is level 1) and integers outside int32.
 ObjectNode ParseFormDescription(std::span<const std::uint8_t> text);
 
 }  // namespace vcl
