@@ -38,6 +38,7 @@ const std::size_t kEmbeddedResourceCount = sizeof(kEmbeddedResources) / sizeof(k
 }  // namespace vcl::detail
 ")
   set_source_files_properties("${asm}" PROPERTIES OBJECT_DEPENDS "${files}")
-  add_library(${target} STATIC "${asm}" "${table}")
+  # Object files, not an archive: the table is needed by vcl, which links after it.
+  add_library(${target} OBJECT "${asm}" "${table}")
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
 endfunction()

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vcl/canvas.h"
+#include "vcl/form.h"
+#include "vcl/platform/platform.h"
+
+namespace vcl {
+
+// The application object: it owns the forms, runs the event loop, keeps the timers and reports
+// exceptions. The first form created is the main form: closing it ends the loop.
+class TApplication : public TObject {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  std::string Title;
+
+  // From here on, shown forms get windows on the display. Without it (tests) forms live only
+  // in their canvases.
+  void Initialize();
+  bool HasDisplay() const { return hasDisplay_; }
+
+  template <typename T>
+  void CreateForm(T*& reference) {
+    auto form = std::make_unique<T>();
+    reference = form.get();
+    forms_.push_back(std::move(form));
+    reference->Create();
+  }
+
+  TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }
+  TForm* ActiveForm() const { return active_; }
+  void Run();
+  void Terminate() { terminated_ = true; }
+  bool Terminated() const { return terminated_; }
+
+  // The standard report: a message box titled with the application's title (standard error
+  // when no box can be shown).
+  void ShowException(const std::exception& e);
+  static std::string ReportText(const std::string& message);
+
+  // Calls `tick` after firstDelayMs and then every intervalMs while it returns true
+  // (intervalMs 0: once). Returns an id for StopTimer; never 0.
+  int StartTimer(int firstDelayMs, int intervalMs, std::function<bool()> tick);
+  void StopTimer(int id);
+  // Runs the timers due by `now`; the loop calls it, tests call it with a clock of their own.
+  void RunDueTimers(Clock::time_point now);
+  std::optional<Clock::time_point> NextTimerDue() const;
+
+  // Called by forms.
+  void ShowForm(TForm& form);
+  void HideForm(TForm& form);
+  void FocusForm(TForm& form);
+  void ActivateForm(TForm* form);
+  void FormDestroyed(const TForm& form);
+
+  // Repaints what changed; with a display also shows it.
+  void PaintForms();
+  const Canvas* FrameOf(const TForm& form) const;
+
+ private:
+  struct Timer {
+    Clock::time_point due;
+    int interval;
+    std::function<bool()> tick;
+  };
+  TForm* FormOfWindow(std::uint32_t window) const;
+  void HandleEvents(int timeoutMs);
+  void Dispatch(const platform::Event& event);
+  void UpdatePointer();
+  void OpenDisplay();
+
+  std::vector<std::unique_ptr<TForm>> forms_;
+  std::map<const TForm*, Canvas> frames_;
+  std::map<int, Timer> timers_;
+  int nextTimerId_ = 1;
+  TForm* active_ = nullptr;
+  bool usesDisplay_ = false;
+  bool hasDisplay_ = false;
+  bool terminated_ = false;
+  std::uint32_t pointerWindow_ = 0;
+  Point pointer_{};
+};
+
+// The one application object, as the old library had it.
+extern TApplication* Application;
+
+}  // namespace vcl

@@ -1,0 +1,72 @@
+#include "vcl/control.h"
+
+#include "vcl/form.h"
+#include "vcl/property_value.h"
+
+namespace vcl {
+
+void TControl::SetBounds(const Rect& bounds) {
+  if (bounds == bounds_) return;
+  Invalidate();
+  bounds_ = bounds;
+  Invalidate();
+}
+
+void TControl::SetVisible(bool visible) {
+  if (visible == visible_) return;
+  visible_ = visible;
+  if (parent_ == nullptr) return;
+  parent_->ControlVisibilityChanged(this);
+  parent_->Invalidate();
+}
+
+bool TControl::Focused() const { return parent_ != nullptr && parent_->ActiveControl() == this; }
+
+void TControl::Dispatch(TMessage&) {}
+
+void TControl::Click() {
+  if (OnClick) OnClick(this);
+}
+
+void TControl::Invalidate() {
+  if (parent_ != nullptr) parent_->Invalidate();
+}
+
+TColor TControl::ParentColor() const { return parent_ != nullptr ? parent_->Color() : clBtnFace; }
+
+bool TControl::SetProperty(std::string_view name, const PropertyValue& value) {
+  if (name == "Left") {
+    SetBounds({AsInt(value), bounds_.top, bounds_.width, bounds_.height});
+  } else if (name == "Top") {
+    SetBounds({bounds_.left, AsInt(value), bounds_.width, bounds_.height});
+  } else if (name == "Width") {
+    const int width = AsInt(value);
+    if (width < 0) throw PropertyError("width must not be negative");
+    SetBounds({bounds_.left, bounds_.top, width, bounds_.height});
+  } else if (name == "Height") {
+    const int height = AsInt(value);
+    if (height < 0) throw PropertyError("height must not be negative");
+    SetBounds({bounds_.left, bounds_.top, bounds_.width, height});
+  } else if (name == "Visible") {
+    visible_ = AsBool(value);
+  } else if (name == "Cursor") {
+    Cursor = AsCursor(value);
+  } else if (name == "Hint") {
+    Hint = AsString(value);
+  } else if (name == "ShowHint") {
+    ShowHint = AsBool(value);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool TControl::SetEvent(std::string_view name, const EventHandler& handler) {
+  if (name != "OnClick") return false;
+  const auto* notify = std::get_if<TNotifyEvent>(&handler);
+  if (notify == nullptr) throw PropertyError("OnClick needs a handler taking only the sender");
+  OnClick = *notify;
+  return true;
+}
+
+}  // namespace vcl

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "vcl/canvas.h"
+#include "vcl/events.h"
+#include "vcl/form_description.h"
+#include "vcl/geometry.h"
+#include "vcl/input.h"
+#include "vcl/messages.h"
+
+namespace vcl {
+
+class TForm;
+
+// Base of everything placed on a form. Geometry is in the form's client coordinates; painting
+// and input arrive in the control's own coordinates (its top-left corner is 0, 0).
+class TControl : public TObject {
+ public:
+  TControl() = default;
+  TControl(const TControl&) = delete;
+  TControl& operator=(const TControl&) = delete;
+
+  std::string Name;
+
+  TForm* Parent() const { return parent_; }
+  void SetParent(TForm* parent) { parent_ = parent; }
+
+  int Left() const { return bounds_.left; }
+  int Top() const { return bounds_.top; }
+  int Width() const { return bounds_.width; }
+  int Height() const { return bounds_.height; }
+  const Rect& BoundsRect() const { return bounds_; }
+  void SetBounds(const Rect& bounds);
+  void SetWidth(int width) { SetBounds({bounds_.left, bounds_.top, width, bounds_.height}); }
+
+  bool Visible() const { return visible_; }
+  void SetVisible(bool visible);
+
+  TCursor Cursor = TCursor::crDefault;
+  std::string Hint;
+  bool ShowHint = false;
+  TNotifyEvent OnClick;
+
+  // Whether a point (control coordinates) belongs to the control for the pointer.
+  virtual bool HitTest(Point) const { return visible_; }
+  virtual bool CanFocus() const { return false; }
+  bool Focused() const;
+
+  virtual void Paint(Canvas& canvas) = 0;
+  // The one way notifications reach a control; the base ignores what it does not know.
+  virtual void Dispatch(TMessage& message);
+
+  virtual void MouseDown(MouseButton, Point) {}
+  virtual void MouseMove(Point) {}  // only while this control holds the pressed mouse
+  virtual void MouseUp(MouseButton, Point) {}
+  virtual void MouseWheel(int /*notches*/) {}
+  virtual void KeyDown(Key) {}
+  virtual void KeyUp(Key) {}
+  virtual void FocusChanged() { Invalidate(); }
+  virtual void Click();
+
+  // A stored property by name; false when the class has no such property. Throws
+  // PropertyError for a value of the wrong kind.
+  virtual bool SetProperty(std::string_view name, const PropertyValue& value);
+  virtual bool SetEvent(std::string_view name, const EventHandler& handler);
+  // Called once all stored properties are set.
+  virtual void Loaded() {}
+
+  void Invalidate();
+
+ protected:
+  // The colour behind the control: its form's.
+  TColor ParentColor() const;
+
+ private:
+  TForm* parent_ = nullptr;
+  Rect bounds_;
+  bool visible_ = true;
+};
+
+}  // namespace vcl

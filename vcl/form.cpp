@@ -1,0 +1,324 @@
+#include "vcl/form.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "vcl/application.h"
+#include "vcl/exception.h"
+#include "vcl/form_loader.h"
+#include "vcl/property_value.h"
+#include "vcl/resources.h"
+
+namespace vcl {
+
+TForm::~TForm() {
+  if (Application == nullptr) return;
+  if (hintTimer_ != 0) Application->StopTimer(hintTimer_);
+  Application->FormDestroyed(*this);
+}
+
+void TForm::Create() {
+  // The description is stored under the class name in capitals, as resources always were.
+  std::string resource = className_;
+  std::transform(resource.begin(), resource.end(), resource.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  const std::span<const std::uint8_t> text = FindResource(resource);
+  if (text.empty()) throw Exception("no stored window description for " + className_);
+
+  Publisher publisher;
+  DeclarePublished(publisher);
+  const bool visible = visible_;
+  visible_ = false;  // the description's Visible applies once the form is complete
+  FormLoader::Apply(*this, ParseFormDescription(text), publisher);
+  const bool showNow = visible_;
+  visible_ = visible;
+  if (OnCreate) OnCreate(this);
+  if (showNow) Show();
+}
+
+void TForm::SetColor(TColor colour) {
+  if (colour == color_) return;
+  color_ = colour;
+  Invalidate();
+}
+
+void TForm::SetClientSize(int width, int height) {
+  clientWidth_ = std::max(0, width);
+  clientHeight_ = std::max(0, height);
+  Invalidate();
+}
+
+void TForm::Show() {
+  visible_ = true;
+  Invalidate();
+  if (Application != nullptr) Application->ShowForm(*this);
+}
+
+void TForm::Hide() {
+  if (!visible_) return;
+  visible_ = false;
+  PointerAt(std::nullopt);
+  if (Application != nullptr) Application->HideForm(*this);
+}
+
+void TForm::SetFocus() {
+  if (!visible_) throw Exception("cannot focus an invisible window");
+  if (activeControl_ == nullptr) {
+    for (const auto& control : controls_) {
+      if (control->CanFocus()) {
+        SetActiveControl(control.get());
+        break;
+      }
+    }
+  }
+  if (Application != nullptr) Application->FocusForm(*this);
+}
+
+void TForm::Close() {
+  bool canClose = true;
+  if (OnCloseQuery) OnCloseQuery(this, canClose);
+  if (!canClose) return;
+  if (Application != nullptr && Application->MainForm() == this) {
+    Application->Terminate();
+  } else {
+    Hide();
+  }
+}
+
+void TForm::Activated() {
+  if (OnActivate) OnActivate(this);
+}
+
+TControl* TForm::AddControl(std::unique_ptr<TControl> control) {
+  control->SetParent(this);
+  controls_.push_back(std::move(control));
+  Invalidate();
+  return controls_.back().get();
+}
+
+TControl* TForm::FindControl(std::string_view name) const {
+  for (const auto& control : controls_) {
+    if (control->Name == name) return control.get();
+  }
+  return nullptr;
+}
+
+TControl* TForm::ControlAt(Point p) const {
+  for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
+    TControl& control = **it;
+    if (control.Visible() && control.BoundsRect().Contains(p) &&
+        control.HitTest({p.x - control.Left(), p.y - control.Top()})) {
+      return &control;
+    }
+  }
+  return nullptr;
+}
+
+void TForm::SetActiveControl(TControl* control) {
+  if (control == activeControl_) return;
+  TControl* previous = activeControl_;
+  activeControl_ = control;
+  if (previous != nullptr) previous->FocusChanged();
+  if (control != nullptr) control->FocusChanged();
+}
+
+void TForm::ControlVisibilityChanged(TControl* control) {
+  if (control->Visible()) return;
+  if (control == activeControl_) SetActiveControl(nullptr);
+  if (control == captured_) captured_ = nullptr;
+}
+
+void TForm::PaintTo(Canvas& canvas) {
+  canvas.SetOrigin({0, 0});
+  canvas.ResetClip();
+  canvas.FillRect({0, 0, canvas.Width(), canvas.Height()}, ToXrgb(color_));
+  for (const auto& control : controls_) {
+    if (!control->Visible()) continue;
+    canvas.ResetClip();
+    canvas.SetClip(control->BoundsRect());
+    canvas.SetOrigin({control->Left(), control->Top()});
+    control->Paint(canvas);
+  }
+  canvas.SetOrigin({0, 0});
+  canvas.ResetClip();
+  PaintTooltip(canvas);
+  dirty_ = false;
+}
+
+void TForm::MouseDown(MouseButton button, Point p) {
+  pointer_ = p;
+  HideTooltip();
+  TControl* target = captured_ != nullptr ? captured_ : ControlAt(p);
+  if (target == nullptr) return;
+  if (target->CanFocus()) SetActiveControl(target);
+  captured_ = target;
+  target->MouseDown(button, {p.x - target->Left(), p.y - target->Top()});
+}
+
+void TForm::MouseMove(Point p) {
+  pointer_ = p;
+  if (captured_ != nullptr) captured_->MouseMove({p.x - captured_->Left(), p.y - captured_->Top()});
+}
+
+void TForm::MouseUp(MouseButton button, Point p) {
+  pointer_ = p;
+  TControl* target = captured_;
+  captured_ = nullptr;
+  if (target == nullptr) return;
+  const Point local{p.x - target->Left(), p.y - target->Top()};
+  target->MouseUp(button, local);
+  // A click is a press and a release on the same control.
+  if (button == MouseButton::Left && target->Visible() && target->BoundsRect().Contains(p)) {
+    target->Click();
+  }
+}
+
+void TForm::MouseWheel(int notches) {
+  if (activeControl_ != nullptr) activeControl_->MouseWheel(notches);
+}
+
+void TForm::KeyDown(Key key, bool alt) {
+  if (alt && key == Key::F4) {
+    Close();
+    return;
+  }
+  if (activeControl_ != nullptr) activeControl_->KeyDown(key);
+}
+
+void TForm::KeyUp(Key key) {
+  if (activeControl_ != nullptr) activeControl_->KeyUp(key);
+}
+
+void TForm::PointerAt(std::optional<Point> p) {
+  TControl* now = p ? ControlAt(*p) : nullptr;
+  if (p) pointer_ = *p;
+  if (now == hover_) return;
+  TControl* previous = hover_;
+  hover_ = now;
+  HideTooltip();
+  if (previous != nullptr) {
+    TMessage leave{CM_MOUSELEAVE};
+    previous->Dispatch(leave);
+  }
+  if (now != nullptr) {
+    TMessage enter{CM_MOUSEENTER};
+    now->Dispatch(enter);
+    if (now->ShowHint && !now->Hint.empty() && Application != nullptr) {
+      hintTimer_ = Application->StartTimer(kHintDelayMs, 0, [this] {
+        hintTimer_ = 0;
+        ShowTooltip();
+        return false;
+      });
+    }
+  }
+}
+
+TCursor TForm::CurrentCursor() const {
+  const TControl* control = captured_ != nullptr ? captured_ : hover_;
+  return control != nullptr ? control->Cursor : TCursor::crDefault;
+}
+
+void TForm::ShowTooltip() {
+  if (hover_ == nullptr || hover_->Hint.empty()) return;
+  TFont font;  // the system's small sans serif
+  const TextExtent extent = MeasureText(font, hover_->Hint);
+  Rect bounds{pointer_.x, pointer_.y + 20, extent.width + 6, extent.height + 4};
+  bounds.left = std::clamp(bounds.left, 0, std::max(0, clientWidth_ - bounds.width));
+  if (bounds.Bottom() > clientHeight_) bounds.top = pointer_.y - bounds.height - 2;
+  tooltip_ = Tooltip{hover_->Hint, bounds};
+  Invalidate();
+  hintTimer_ = Application->StartTimer(kHintHideMs, 0, [this] {
+    hintTimer_ = 0;
+    tooltip_.reset();
+    Invalidate();
+    return false;
+  });
+}
+
+void TForm::HideTooltip() {
+  if (hintTimer_ != 0 && Application != nullptr) Application->StopTimer(hintTimer_);
+  hintTimer_ = 0;
+  if (tooltip_) {
+    tooltip_.reset();
+    Invalidate();
+  }
+}
+
+void TForm::PaintTooltip(Canvas& canvas) const {
+  if (!tooltip_) return;
+  canvas.FillRect(tooltip_->bounds, ToXrgb(clInfoBk));
+  canvas.FrameRect(tooltip_->bounds, ToXrgb(clBlack));
+  DrawText(canvas, {tooltip_->bounds.left + 3, tooltip_->bounds.top + 2}, TFont{},
+           tooltip_->text);
+}
+
+bool TForm::SetProperty(std::string_view name, const PropertyValue& value) {
+  if (name == "Caption") {
+    Caption = AsString(value);
+  } else if (name == "Color") {
+    color_ = AsColor(value);
+  } else if (name == "Left") {
+    Left = AsInt(value);
+  } else if (name == "Top") {
+    Top = AsInt(value);
+  } else if (name == "ClientWidth") {
+    clientWidth_ = std::clamp(AsInt(value), 0, 8192);
+  } else if (name == "ClientHeight") {
+    clientHeight_ = std::clamp(AsInt(value), 0, 8192);
+  } else if (name == "Visible") {
+    visible_ = AsBool(value);
+  } else if (name == "DoubleBuffered") {
+    DoubleBuffered = AsBool(value);
+  } else if (name == "BorderStyle") {
+    const std::string& style = AsIdentifier(value);
+    if (style == "bsNone") {
+      BorderStyle = TBorderStyle::bsNone;
+    } else if (style == "bsSingle") {
+      BorderStyle = TBorderStyle::bsSingle;
+    } else if (style == "bsSizeable") {
+      BorderStyle = TBorderStyle::bsSizeable;
+    } else {
+      throw PropertyError("unknown border style '" + style + "'");
+    }
+  } else if (name == "BorderIcons") {
+    BorderIcons = !AsSet(value).empty();
+  } else if (name == "WindowState") {
+    const std::string& state = AsIdentifier(value);
+    if (state != "wsNormal" && state != "wsMaximized") {
+      throw PropertyError("unknown window state '" + state + "'");
+    }
+    WindowState = state == "wsMaximized" ? TWindowState::wsMaximized : TWindowState::wsNormal;
+  } else if (name == "Position") {
+    const std::string& position = AsIdentifier(value);
+    if (position != "poDesigned" && position != "poScreenCenter") {
+      throw PropertyError("unknown position '" + position + "'");
+    }
+    Position = position == "poScreenCenter" ? TPosition::poScreenCenter : TPosition::poDesigned;
+  } else if (name == "Font.Name") {
+    Font.name = AsString(value);
+  } else if (name == "Font.Height") {
+    Font.height = AsFontHeight(value);
+  } else if (name == "Font.Color") {
+    Font.color = AsColor(value);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool TForm::SetEvent(std::string_view name, const EventHandler& handler) {
+  const auto* notify = std::get_if<TNotifyEvent>(&handler);
+  const auto* closeQuery = std::get_if<TCloseQueryEvent>(&handler);
+  if (name == "OnCreate" || name == "OnActivate") {
+    if (notify == nullptr) throw PropertyError("needs a handler taking only the sender");
+    (name == "OnCreate" ? OnCreate : OnActivate) = *notify;
+  } else if (name == "OnCloseQuery") {
+    if (closeQuery == nullptr) throw PropertyError("needs a handler taking the sender and CanClose");
+    OnCloseQuery = *closeQuery;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vcl

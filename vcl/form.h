@@ -1,0 +1,127 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vcl/control.h"
+#include "vcl/font.h"
+
+namespace vcl {
+
+class Publisher;
+
+enum class TBorderStyle { bsNone, bsSingle, bsSizeable };
+enum class TWindowState { wsNormal, wsMaximized };
+enum class TPosition { poDesigned, poScreenCenter };
+
+// A top-level window built from its stored window description. It owns its controls, paints
+// them bottom first into one off-screen canvas (that is the double buffering), routes input
+// to them and tells them when the pointer enters and leaves.
+class TForm : public TObject {
+ public:
+  explicit TForm(std::string className) : className_(std::move(className)) {}
+  ~TForm() override;
+  TForm(const TForm&) = delete;
+  TForm& operator=(const TForm&) = delete;
+
+  // Loads the stored description, binds fields and handlers, runs OnCreate, and shows the form
+  // when the description says it is visible. Throws Exception for a bad description.
+  void Create();
+
+  std::string Name;
+  std::string Caption;
+  TFont Font;
+  bool DoubleBuffered = false;
+  TBorderStyle BorderStyle = TBorderStyle::bsSizeable;
+  bool BorderIcons = true;
+  TWindowState WindowState = TWindowState::wsNormal;
+  TPosition Position = TPosition::poDesigned;
+  int Left = 0;
+  int Top = 0;
+  TNotifyEvent OnCreate;
+  TNotifyEvent OnActivate;
+  TCloseQueryEvent OnCloseQuery;
+
+  const std::string& ClassName() const { return className_; }
+  TColor Color() const { return color_; }
+  void SetColor(TColor colour);
+  int ClientWidth() const { return clientWidth_; }
+  int ClientHeight() const { return clientHeight_; }
+  void SetClientSize(int width, int height);
+
+  bool Visible() const { return visible_; }
+  void Show();      // visible and in front
+  void Hide();
+  void SetFocus();  // in front, active, and the keyboard goes to its active control
+  void Close();     // a close request, as from the window manager
+  void Activated();  // called by the application when the form becomes the active window
+
+  // Controls, bottom of the painting order first.
+  const std::vector<std::unique_ptr<TControl>>& Controls() const { return controls_; }
+  TControl* AddControl(std::unique_ptr<TControl> control);
+  TControl* FindControl(std::string_view name) const;
+  TControl* ControlAt(Point p) const;
+  TControl* ActiveControl() const { return activeControl_; }
+  void SetActiveControl(TControl* control);
+  void ControlVisibilityChanged(TControl* control);
+
+  void Invalidate() { dirty_ = true; }
+  bool NeedsPaint() const { return dirty_; }
+  void PaintTo(Canvas& canvas);
+
+  // Input in client coordinates.
+  void MouseDown(MouseButton button, Point p);
+  void MouseMove(Point p);
+  void MouseUp(MouseButton button, Point p);
+  void MouseWheel(int notches);
+  void KeyDown(Key key, bool alt);
+  void KeyUp(Key key);
+  // Where the pointer is over this form, or nothing when it is elsewhere: sends the leave to
+  // the control it left before the enter to the one it came to.
+  void PointerAt(std::optional<Point> p);
+  TControl* HoverControl() const { return hover_; }
+  TCursor CurrentCursor() const;
+
+  // The tooltip of the control under the pointer, when one is up.
+  struct Tooltip {
+    std::string text;
+    Rect bounds;
+  };
+  const std::optional<Tooltip>& ShownTooltip() const { return tooltip_; }
+  static constexpr int kHintDelayMs = 500;
+  static constexpr int kHintHideMs = 2500;
+
+  std::uint32_t PlatformWindow = 0;  // set by the application while the form has a window
+
+ protected:
+  // A form class names its fields and handlers here, so the description can bind them.
+  virtual void DeclarePublished(Publisher&) {}
+
+ public:
+  // Stored properties and events of the form itself, as for controls.
+  bool SetProperty(std::string_view name, const PropertyValue& value);
+  bool SetEvent(std::string_view name, const EventHandler& handler);
+
+ private:
+  void ShowTooltip();
+  void HideTooltip();
+  void PaintTooltip(Canvas& canvas) const;
+
+  std::string className_;
+  std::vector<std::unique_ptr<TControl>> controls_;
+  TColor color_ = clBtnFace;
+  int clientWidth_ = 0;
+  int clientHeight_ = 0;
+  bool visible_ = false;
+  bool dirty_ = true;
+  TControl* activeControl_ = nullptr;
+  TControl* captured_ = nullptr;
+  TControl* hover_ = nullptr;
+  Point pointer_{};
+  std::optional<Tooltip> tooltip_;
+  int hintTimer_ = 0;
+};
+
+}  // namespace vcl

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace vcl {
+
+enum class MouseButton { Left, Middle, Right };
+
+// The keys the layer gives meaning to; everything else arrives as Other.
+enum class Key { Left, Right, Up, Down, PageUp, PageDown, Home, End, Tab, F4, Other };
+
+enum class TCursor { crDefault, crHandPoint };
+
+}  // namespace vcl

@@ -1,0 +1,64 @@
+#include "vcl/label.h"
+
+#include "vcl/form.h"
+#include "vcl/property_value.h"
+
+namespace vcl {
+
+void TLabel::SetCaption(std::string caption) {
+  if (caption == caption_) return;
+  caption_ = std::move(caption);
+  AdjustSize();
+  Invalidate();
+}
+
+void TLabel::AdjustSize() {
+  if (!AutoSize) return;
+  const TextExtent extent = MeasureText(Font, caption_);
+  SetBounds({Left(), Top(), extent.width, extent.height});
+}
+
+void TLabel::Paint(Canvas& canvas) {
+  if (!Transparent) canvas.FillRect({0, 0, Width(), Height()}, ToXrgb(color_.value_or(ParentColor())));
+  DrawText(canvas, {0, 0}, Font, caption_);
+}
+
+bool TLabel::SetProperty(std::string_view name, const PropertyValue& value) {
+  if (name == "Caption") {
+    caption_ = AsString(value);
+  } else if (name == "Transparent") {
+    Transparent = AsBool(value);
+  } else if (name == "AutoSize") {
+    AutoSize = AsBool(value);
+  } else if (name == "Color") {
+    color_ = AsColor(value);
+  } else if (name == "ParentFont") {
+    parentFont_ = AsBool(value);
+  } else if (name == "Font.Name") {
+    Font.name = AsString(value);
+    parentFont_ = false;
+  } else if (name == "Font.Height") {
+    Font.height = AsFontHeight(value);
+    parentFont_ = false;
+  } else if (name == "Font.Color") {
+    Font.color = AsColor(value);
+    parentFont_ = false;
+  } else if (name == "Font.Style") {
+    Font.bold = false;
+    for (const std::string& style : AsSet(value)) {
+      if (style != "fsBold") throw PropertyError("unknown font style '" + style + "'");
+      Font.bold = true;
+    }
+    parentFont_ = false;
+  } else {
+    return TControl::SetProperty(name, value);
+  }
+  return true;
+}
+
+void TLabel::Loaded() {
+  if (parentFont_ && Parent() != nullptr) Font = Parent()->Font;
+  AdjustSize();
+}
+
+}  // namespace vcl

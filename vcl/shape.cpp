@@ -1,0 +1,69 @@
+#include "vcl/shape.h"
+
+#include "vcl/property_value.h"
+
+namespace vcl {
+
+void TShape::SetBrushColor(TColor colour) {
+  if (Brush.Color == colour) return;
+  Brush.Color = colour;
+  Invalidate();
+}
+
+void TShape::Paint(Canvas& canvas) {
+  const Rect r{0, 0, Width(), Height()};
+  if (r.Empty()) return;
+  if (Brush.Style == TBrushStyle::bsSolid) canvas.FillRect(r, ToXrgb(Brush.Color));
+
+  const Xrgb pen = ToXrgb(Pen.Color);
+  switch (Pen.Style) {
+    case TPenStyle::psClear:
+      break;
+    case TPenStyle::psSolid:
+      canvas.FrameRect(r, pen);
+      break;
+    case TPenStyle::psDash:
+      canvas.DashedHorizontalLine(0, r.width, 0, pen, kDash, kGap);
+      canvas.DashedHorizontalLine(0, r.width, r.height - 1, pen, kDash, kGap);
+      canvas.DashedVerticalLine(0, 0, r.height, pen, kDash, kGap);
+      canvas.DashedVerticalLine(r.width - 1, 0, r.height, pen, kDash, kGap);
+      break;
+  }
+}
+
+bool TShape::SetProperty(std::string_view name, const PropertyValue& value) {
+  if (name == "Shape") {
+    if (AsIdentifier(value) != "stRectangle") throw PropertyError("only stRectangle is drawn");
+  } else if (name == "Pen.Color") {
+    Pen.Color = AsColor(value);
+  } else if (name == "Pen.Style") {
+    const std::string& style = AsIdentifier(value);
+    if (style == "psSolid") {
+      Pen.Style = TPenStyle::psSolid;
+    } else if (style == "psDash") {
+      Pen.Style = TPenStyle::psDash;
+    } else if (style == "psClear") {
+      Pen.Style = TPenStyle::psClear;
+    } else {
+      throw PropertyError("unknown pen style '" + style + "'");
+    }
+  } else if (name == "Pen.Width") {
+    if (AsInt(value) != 1) throw PropertyError("only 1-pixel pens are drawn");
+  } else if (name == "Brush.Color") {
+    Brush.Color = AsColor(value);
+  } else if (name == "Brush.Style") {
+    const std::string& style = AsIdentifier(value);
+    if (style == "bsSolid") {
+      Brush.Style = TBrushStyle::bsSolid;
+    } else if (style == "bsClear") {
+      Brush.Style = TBrushStyle::bsClear;
+    } else {
+      throw PropertyError("unknown brush style '" + style + "'");
+    }
+  } else {
+    return TControl::SetProperty(name, value);
+  }
+  return true;
+}
+
+}  // namespace vcl

@@ -1,0 +1,244 @@
+#include "vcl/trackbar.h"
+
+#include <algorithm>
+
+#include "vcl/application.h"
+#include "vcl/property_value.h"
+
+namespace vcl {
+
+namespace {
+
+constexpr Xrgb kShadow = MakeXrgb(0xA0, 0xA0, 0xA0);
+constexpr Xrgb kDarkShadow = MakeXrgb(0x69, 0x69, 0x69);
+constexpr Xrgb kHighlight = MakeXrgb(0xFF, 0xFF, 0xFF);
+constexpr Xrgb kFace = MakeXrgb(0xF0, 0xF0, 0xF0);
+
+}  // namespace
+
+void TTrackBar::SetRange(int min, int max) {
+  min_ = min;
+  max_ = std::max(min, max);
+  position_ = std::clamp(position_, min_, max_);
+  Invalidate();
+}
+
+void TTrackBar::SetPosition(int position) {
+  position = std::clamp(position, min_, max_);
+  if (position == position_) return;
+  position_ = position;
+  Invalidate();
+}
+
+void TTrackBar::SetTick(int value) {
+  if (value < min_ || value > max_) return;
+  ticks_.push_back(value);
+  if (showTicks_) Invalidate();
+}
+
+Rect TTrackBar::ChannelRect() const {
+  const int thumbTop = (Height() - thumbLength_) / 2;
+  return {kChannelMargin, thumbTop + thumbLength_ / 2 - 2, Width() - 2 * kChannelMargin, 4};
+}
+
+// The thumb's centre moves over the channel's columns: min at the first, max at the last.
+Rect TTrackBar::ThumbRect() const {
+  const Rect channel = ChannelRect();
+  const int span = std::max(1, max_ - min_);
+  const int travel = std::max(0, channel.width - 1);
+  const int centre = channel.left + ((position_ - min_) * travel + span / 2) / span;
+  return {centre - kThumbWidth / 2, (Height() - thumbLength_) / 2, kThumbWidth, thumbLength_};
+}
+
+int TTrackBar::PositionAt(int x) const {
+  const Rect channel = ChannelRect();
+  const int travel = std::max(1, channel.width - 1);
+  const int offset = std::clamp(x - channel.left, 0, travel);
+  return min_ + (offset * (max_ - min_) + travel / 2) / travel;
+}
+
+void TTrackBar::Paint(Canvas& canvas) {
+  canvas.FillRect({0, 0, Width(), Height()}, ToXrgb(ParentColor()));
+
+  const Rect channel = ChannelRect();
+  canvas.FillRect(channel, kHighlight);
+  canvas.FillRect({channel.left, channel.top, channel.width, 1}, kShadow);
+  canvas.FillRect({channel.left, channel.top, 1, channel.height}, kShadow);
+
+  if (showTicks_) {
+    for (int tick : ticks_) {
+      const int saved = position_;
+      position_ = tick;
+      const Rect at = ThumbRect();
+      position_ = saved;
+      canvas.FillRect({at.left + kThumbWidth / 2, at.Bottom() + 1, 1, 3}, kDarkShadow);
+    }
+  }
+
+  const Rect thumb = ThumbRect();
+  canvas.FillRect(thumb, kFace);
+  canvas.FillRect({thumb.left, thumb.top, thumb.width, 1}, kHighlight);
+  canvas.FillRect({thumb.left, thumb.top, 1, thumb.height}, kHighlight);
+  canvas.FillRect({thumb.left, thumb.Bottom() - 1, thumb.width, 1}, kDarkShadow);
+  canvas.FillRect({thumb.Right() - 1, thumb.top, 1, thumb.height}, kDarkShadow);
+  canvas.FillRect({thumb.left + 1, thumb.Bottom() - 2, thumb.width - 2, 1}, kShadow);
+  canvas.FillRect({thumb.Right() - 2, thumb.top + 1, 1, thumb.height - 2}, kShadow);
+
+  if (Focused()) {
+    // A dotted focus rectangle, every other pixel, as the system draws it.
+    const Xrgb dot = ToXrgb(clBlack);
+    for (int x = 0; x < Width(); x += 2) {
+      canvas.SetPixel(x, 0, dot);
+      canvas.SetPixel(x, Height() - 1, dot);
+    }
+    for (int y = 0; y < Height(); y += 2) {
+      canvas.SetPixel(0, y, dot);
+      canvas.SetPixel(Width() - 1, y, dot);
+    }
+  }
+}
+
+void TTrackBar::Change() {
+  if (OnChange) OnChange(this);
+}
+
+void TTrackBar::MoveTo(int position) {
+  SetPosition(position);
+  Change();
+}
+
+void TTrackBar::MoveBy(int delta) { MoveTo(position_ + delta); }
+
+void TTrackBar::MouseDown(MouseButton button, Point p) {
+  if (button != MouseButton::Left) return;
+  const Rect thumb = ThumbRect();
+  if (thumb.Contains(p)) {
+    dragging_ = true;
+    dragOffset_ = p.x - (thumb.left + kThumbWidth / 2);
+    return;
+  }
+  paging_ = true;
+  pointerX_ = p.x;
+  if (!PageTowardPointer()) return;
+  repeatTimer_ = Application->StartTimer(kRepeatDelayMs, kRepeatIntervalMs,
+                                         [this] { return PageTowardPointer(); });
+}
+
+bool TTrackBar::PageTowardPointer() {
+  if (!paging_) return false;
+  const Rect thumb = ThumbRect();
+  if (pointerX_ < thumb.left && position_ > min_) {
+    MoveBy(-pageSize_);
+  } else if (pointerX_ >= thumb.Right() && position_ < max_) {
+    MoveBy(pageSize_);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void TTrackBar::StopPaging() {
+  paging_ = false;
+  if (repeatTimer_ != 0) Application->StopTimer(repeatTimer_);
+  repeatTimer_ = 0;
+}
+
+void TTrackBar::MouseMove(Point p) {
+  if (dragging_) {
+    const int position = PositionAt(p.x - dragOffset_);
+    if (position != position_) MoveTo(position);
+  } else if (paging_) {
+    pointerX_ = p.x;
+  }
+}
+
+void TTrackBar::MouseUp(MouseButton button, Point) {
+  if (button != MouseButton::Left || !(dragging_ || paging_)) return;
+  dragging_ = false;
+  StopPaging();
+  Change();
+}
+
+// The system slider reads a wheel turned away from the user as "line up", toward the minimum.
+void TTrackBar::MouseWheel(int notches) { MoveBy(-notches * lineSize_); }
+
+void TTrackBar::KeyDown(Key key) {
+  switch (key) {
+    case Key::Left:
+    case Key::Up:
+      MoveBy(-lineSize_);
+      break;
+    case Key::Right:
+    case Key::Down:
+      MoveBy(lineSize_);
+      break;
+    case Key::PageUp:
+      MoveBy(-pageSize_);
+      break;
+    case Key::PageDown:
+      MoveBy(pageSize_);
+      break;
+    case Key::Home:
+      MoveTo(min_);
+      break;
+    case Key::End:
+      MoveTo(max_);
+      break;
+    default:
+      break;
+  }
+}
+
+void TTrackBar::KeyUp(Key key) {
+  switch (key) {
+    case Key::Left:
+    case Key::Up:
+    case Key::Right:
+    case Key::Down:
+    case Key::PageUp:
+    case Key::PageDown:
+    case Key::Home:
+    case Key::End:
+      Change();
+      break;
+    default:
+      break;
+  }
+}
+
+bool TTrackBar::SetProperty(std::string_view name, const PropertyValue& value) {
+  if (name == "Min") {
+    min_ = AsInt(value);
+  } else if (name == "Max") {
+    max_ = AsInt(value);
+  } else if (name == "Position") {
+    position_ = AsInt(value);
+  } else if (name == "LineSize") {
+    lineSize_ = std::max(1, AsInt(value));
+  } else if (name == "PageSize") {
+    pageSize_ = std::max(1, AsInt(value));
+  } else if (name == "ThumbLength") {
+    thumbLength_ = std::clamp(AsInt(value), 4, 64);
+  } else if (name == "TickStyle") {
+    showTicks_ = AsIdentifier(value) != "tsNone";
+  } else if (name == "Orientation") {
+    if (AsIdentifier(value) != "trHorizontal") throw PropertyError("only trHorizontal is drawn");
+  } else if (name == "Ctl3D") {
+    AsBool(value);  // flat and three-dimensional look the same here
+  } else {
+    return TControl::SetProperty(name, value);
+  }
+  // Keep the stored order of Min, Max and Position from mattering.
+  if (max_ < min_) max_ = min_;
+  return true;
+}
+
+bool TTrackBar::SetEvent(std::string_view name, const EventHandler& handler) {
+  if (name != "OnChange") return TControl::SetEvent(name, handler);
+  const auto* notify = std::get_if<TNotifyEvent>(&handler);
+  if (notify == nullptr) throw PropertyError("OnChange needs a handler taking only the sender");
+  OnChange = *notify;
+  return true;
+}
+
+}  // namespace vcl

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <algorithm>
+#include <vector>
+
+#include "vcl/control.h"
+
+namespace vcl {
+
+// A horizontal slider that behaves like the classic system slider: the thumb follows a drag
+// (also outside the window while the button is held), a press on the channel pages toward the
+// pointer and repeats while held, the arrow keys, Page Up/Down, Home and End move it, and the
+// wheel moves it a line per notch. OnChange fires on every move and again when a drag, a
+// paging press or a key ends, with the position unchanged.
+class TTrackBar : public TControl {
+ public:
+  TNotifyEvent OnChange;
+
+  int Min() const { return min_; }
+  int Max() const { return max_; }
+  int Position() const { return position_; }
+  void SetRange(int min, int max);
+  void SetPosition(int position);  // from code: no OnChange, as the system slider did
+  void SetTick(int value);         // remembered; shown only when tick marks are asked for
+  const std::vector<int>& Ticks() const { return ticks_; }
+
+  // Geometry shared by painting and the pointer, in control coordinates.
+  Rect ChannelRect() const;
+  Rect ThumbRect() const;
+  int PositionAt(int x) const;
+
+  void Paint(Canvas& canvas) override;
+  bool CanFocus() const override { return Visible(); }
+  void MouseDown(MouseButton button, Point p) override;
+  void MouseMove(Point p) override;
+  void MouseUp(MouseButton button, Point p) override;
+  void MouseWheel(int notches) override;
+  void KeyDown(Key key) override;
+  void KeyUp(Key key) override;
+  bool SetProperty(std::string_view name, const PropertyValue& value) override;
+  bool SetEvent(std::string_view name, const EventHandler& handler) override;
+  void Loaded() override { position_ = std::clamp(position_, min_, max_); }
+
+  static constexpr int kThumbWidth = 11;
+  static constexpr int kChannelMargin = 8;  // from each end of the control to the channel
+  static constexpr int kRepeatDelayMs = 400;
+  static constexpr int kRepeatIntervalMs = 100;
+
+ private:
+  void MoveBy(int delta);
+  void MoveTo(int position);  // by the user: always reports
+  bool PageTowardPointer();   // false once the thumb has reached the pointer
+  void StopPaging();
+  void Change();
+
+  int min_ = 0;
+  int max_ = 10;
+  int position_ = 0;
+  int lineSize_ = 1;
+  int pageSize_ = 2;
+  int thumbLength_ = 20;
+  bool showTicks_ = false;
+  std::vector<int> ticks_;
+
+  bool dragging_ = false;
+  int dragOffset_ = 0;  // pointer x minus thumb centre at the press
+  bool paging_ = false;
+  int pointerX_ = 0;
+  int repeatTimer_ = 0;
+};
+
+}  // namespace vcl
