@@ -18,6 +18,10 @@ struct TFont {
   friend bool operator==(const TFont&, const TFont&) = default;
 };
 
+// The box the text's advances and the face's hinted ascender/descender span. Ink may stray a
+// little past it, as on any antialiased platform: the last glyph's edge (k, ď) by a pixel or
+// two on the right, a j's hook by one on the left, accented capitals of small faces (MS Sans
+// Serif 11) a row or two above the top.
 struct TextExtent {
   int width = 0;   // advance of the whole text, px
   int height = 0;  // line height: ascent + descent, px
