@@ -21,6 +21,12 @@ class TApplication : public TObject {
  public:
   using Clock = std::chrono::steady_clock;
 
+  TApplication() = default;
+  TApplication(const TApplication&) = delete;
+  TApplication& operator=(const TApplication&) = delete;
+  // Forms go first: while they are destroyed they still tell the application.
+  ~TApplication() override { forms_.clear(); }
+
   std::string Title;
 
   // From here on, shown forms get windows on the display. Without it (tests) forms live only

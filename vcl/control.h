@@ -49,6 +49,8 @@ class TControl : public TObject {
   bool Focused() const;
 
   virtual void Paint(Canvas& canvas) = 0;
+  // Where painting may reach, in form coordinates: the bounds, unless ink spills past them.
+  virtual Rect PaintRect() const { return bounds_; }
   // The one way notifications reach a control; the base ignores what it does not know.
   virtual void Dispatch(TMessage& message);
 

@@ -135,7 +135,7 @@ void TForm::PaintTo(Canvas& canvas) {
   for (const auto& control : controls_) {
     if (!control->Visible()) continue;
     canvas.ResetClip();
-    canvas.SetClip(control->BoundsRect());
+    canvas.SetClip(control->PaintRect());
     canvas.SetOrigin({control->Left(), control->Top()});
     control->Paint(canvas);
   }

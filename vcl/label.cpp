@@ -23,6 +23,12 @@ void TLabel::Paint(Canvas& canvas) {
   DrawText(canvas, {0, 0}, Font, caption_);
 }
 
+Rect TLabel::PaintRect() const {
+  const Rect b = BoundsRect();
+  return {b.left - kInkOverhang, b.top - kInkOverhang, b.width + 2 * kInkOverhang,
+          b.height + kInkOverhang};
+}
+
 bool TLabel::SetProperty(std::string_view name, const PropertyValue& value) {
   if (name == "Caption") {
     caption_ = AsString(value);

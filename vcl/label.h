@@ -20,6 +20,10 @@ class TLabel : public TControl {
   void SetCaption(std::string caption);
 
   void Paint(Canvas& canvas) override;
+  // Some glyphs reach a few pixels past their advance (the hook of "ď", accents above capitals
+  // in small sizes); they are not cut off at the label's edge.
+  Rect PaintRect() const override;
+  static constexpr int kInkOverhang = 3;
   bool HitTest(Point) const override { return false; }
   bool SetProperty(std::string_view name, const PropertyValue& value) override;
   void Loaded() override;
