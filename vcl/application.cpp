@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "vcl/application_icon.h"
 #include "vcl/exception.h"
 #include "vcl/platform/platform.h"
 
@@ -94,6 +95,7 @@ void TApplication::ShowForm(TForm& form) {
       }
       // One taskbar entry for the whole program, under the application's title.
       form.PlatformWindow = platform::CreateWindow({Title, bounds, &form == MainForm()});
+      platform::SetWindowIcon(form.PlatformWindow, DefaultApplicationIcon());
     }
     // The first frame is drawn before the window appears, and again once it is mapped.
     form.Invalidate();
