@@ -41,17 +41,17 @@ int FloorToFirstFrame() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 1;
   SDL_Rect display{};
   SDL_GetDisplayBounds(0, &display);
-  const SDL_Rect bounds[] = {display,
-                             {display.x + (display.w - 800) / 2, display.y + (display.h - 600) / 2,
-                              800, 600}};
+  const SDL_Rect bounds[] = {
+      display, {display.x + (display.w - 800) / 2, display.y + (display.h - 600) / 2, 800, 600}};
   const Uint32 colours[] = {0x000000, 0xF7F7EF};
   for (int i : {1, 0}) {
     SDL_Window* w = SDL_CreateWindow("floor", bounds[i].x, bounds[i].y, bounds[i].w, bounds[i].h,
                                      SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
     if (w == nullptr) return 1;
     SDL_Surface* s = SDL_GetWindowSurface(w);
-    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, colours[i] >> 16, (colours[i] >> 8) & 0xFF,
-                                        colours[i] & 0xFF));
+    SDL_FillRect(
+        s, nullptr,
+        SDL_MapRGB(s->format, colours[i] >> 16, (colours[i] >> 8) & 0xFF, colours[i] & 0xFF));
     SDL_UpdateWindowSurface(w);
     SDL_ShowWindow(w);
     SDL_RaiseWindow(w);

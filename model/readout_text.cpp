@@ -33,8 +33,8 @@ std::string FormatMillimetres(double value) {
 
 std::string FormatMillimetres(double value, std::string_view decimalSeparator) {
   std::array<char, 64> digits{};
-  const auto [end, error] =
-      std::to_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::fixed, 3);
+  const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), value,
+                                          std::chars_format::fixed, 3);
   std::string_view number =
       error == std::errc{} ? std::string_view(digits.data(), end) : std::string_view("0.000");
 

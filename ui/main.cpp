@@ -15,22 +15,46 @@ using tarvelio::RodState;
 
 TForm1* Form1 = nullptr;
 
-TForm1::TForm1() : TForm("TForm1") { vcl::RegisterControlClass<TImage2>("TImage2"); }
+TForm1::TForm1() : TForm("TForm1") {
+  vcl::RegisterControlClass<TImage2>("TImage2");
+}
 
 void TForm1::DeclarePublished(vcl::Publisher& p) {
-  for (auto [name, field] : {std::pair{"aFe", &aFe}, {"aCu", &aCu}, {"aZn", &aZn}, {"aPb", &aPb},
-                             {"aCuZn", &aCuZn}, {"aAl", &aAl}, {"bFe", &bFe}, {"bCu", &bCu},
-                             {"bZn", &bZn}, {"bPb", &bPb}, {"bCuZn", &bCuZn}, {"bAl", &bAl}}) {
+  for (auto [name, field] : {std::pair{"aFe", &aFe},
+                             {"aCu", &aCu},
+                             {"aZn", &aZn},
+                             {"aPb", &aPb},
+                             {"aCuZn", &aCuZn},
+                             {"aAl", &aAl},
+                             {"bFe", &bFe},
+                             {"bCu", &bCu},
+                             {"bZn", &bZn},
+                             {"bPb", &bPb},
+                             {"bCuZn", &bCuZn},
+                             {"bAl", &bAl}}) {
     p.Field(name, *field);
   }
-  for (auto [name, field] :
-       {std::pair{"lFe", &lFe}, {"lCu", &lCu}, {"lZn", &lZn}, {"lPb", &lPb}, {"lCuZn", &lCuZn},
-        {"lAl", &lAl}, {"DlFe", &DlFe}, {"DlCu", &DlCu}, {"DlZn", &DlZn}, {"DlPb", &DlPb},
-        {"DlCuZn", &DlCuZn}, {"DlAl", &DlAl}, {"teplota_udaj", &teplota_udaj}, {"Label1", &Label1}}) {
+  for (auto [name, field] : {std::pair{"lFe", &lFe},
+                             {"lCu", &lCu},
+                             {"lZn", &lZn},
+                             {"lPb", &lPb},
+                             {"lCuZn", &lCuZn},
+                             {"lAl", &lAl},
+                             {"DlFe", &DlFe},
+                             {"DlCu", &DlCu},
+                             {"DlZn", &DlZn},
+                             {"DlPb", &DlPb},
+                             {"DlCuZn", &DlCuZn},
+                             {"DlAl", &DlAl},
+                             {"teplota_udaj", &teplota_udaj},
+                             {"Label1", &Label1}}) {
     p.Field(name, *field);
   }
-  for (auto [name, field] : {std::pair{"Image1", &Image1}, {"Kom", &Kom}, {"KomCer", &KomCer},
-                             {"KomNop", &KomNop}, {"KomCerNop", &KomCerNop}}) {
+  for (auto [name, field] : {std::pair{"Image1", &Image1},
+                             {"Kom", &Kom},
+                             {"KomCer", &KomCer},
+                             {"KomNop", &KomNop},
+                             {"KomCerNop", &KomCerNop}}) {
     p.Field(name, *field);
   }
   p.Field("Image21", Image21);
@@ -71,9 +95,13 @@ void TForm1::FormCreate(TObject*) {
 }
 
 // A close request ends the program at once; nothing is asked and no close event runs.
-void TForm1::FormCloseQuery(TObject*, bool&) { std::exit(0); }
+void TForm1::FormCloseQuery(TObject*, bool&) {
+  std::exit(0);
+}
 
-void TForm1::Image1Click(TObject*) { std::exit(0); }
+void TForm1::Image1Click(TObject*) {
+  std::exit(0);
+}
 
 void TForm1::teplotaChange(TObject*) {
   const int t = teplota->Position();
@@ -115,10 +143,22 @@ void TForm1::teplotaChange(TObject*) {
   teplota_udaj->SetCaption(FormatTemperature(t));
 }
 
-void TForm1::Image21MouseEnter(TObject*) { Image21->SetPicture(KomCer->Picture); }
-void TForm1::Image21MouseLeave(TObject*) { Image21->SetPicture(Kom->Picture); }
-void TForm1::Image22MouseEnter(TObject*) { Image22->SetPicture(KomCerNop->Picture); }
-void TForm1::Image22MouseLeave(TObject*) { Image22->SetPicture(KomNop->Picture); }
+void TForm1::Image21MouseEnter(TObject*) {
+  Image21->SetPicture(KomCer->Picture);
+}
+void TForm1::Image21MouseLeave(TObject*) {
+  Image21->SetPicture(Kom->Picture);
+}
+void TForm1::Image22MouseEnter(TObject*) {
+  Image22->SetPicture(KomCerNop->Picture);
+}
+void TForm1::Image22MouseLeave(TObject*) {
+  Image22->SetPicture(KomNop->Picture);
+}
 
-void TForm1::Image3Click(TObject*) { vcl::PlaySoundResource("AUDIO1"); }
-void TForm1::Image4Click(TObject*) { vcl::StopSound(); }
+void TForm1::Image3Click(TObject*) {
+  vcl::PlaySoundResource("AUDIO1");
+}
+void TForm1::Image4Click(TObject*) {
+  vcl::StopSound();
+}

@@ -19,17 +19,17 @@ class TForm1 : public vcl::TForm {
   TForm1();
 
   // Overview bars, detail bars, length and elongation readouts, in the material table's order.
- TShape *aFe{}, *aCu{}, *aZn{}, *aPb{}, *aCuZn{}, *aAl{};
- TShape *bFe{}, *bCu{}, *bZn{}, *bPb{}, *bCuZn{}, *bAl{};
- TLabel *lFe{}, *lCu{}, *lZn{}, *lPb{}, *lCuZn{}, *lAl{};
- TLabel *DlFe{}, *DlCu{}, *DlZn{}, *DlPb{}, *DlCuZn{}, *DlAl{};
- TTrackBar* teplota{};
- TLabel* teplota_udaj{};
- TLabel* Label1{};
+  TShape *aFe{}, *aCu{}, *aZn{}, *aPb{}, *aCuZn{}, *aAl{};
+  TShape *bFe{}, *bCu{}, *bZn{}, *bPb{}, *bCuZn{}, *bAl{};
+  TLabel *lFe{}, *lCu{}, *lZn{}, *lPb{}, *lCuZn{}, *lAl{};
+  TLabel *DlFe{}, *DlCu{}, *DlZn{}, *DlPb{}, *DlCuZn{}, *DlAl{};
+  TTrackBar* teplota{};
+  TLabel* teplota_udaj{};
+  TLabel* Label1{};
   TImage* Image1;  // close icon
-  // Pictures of the commentary buttons: never shown, only copied into the buttons.
- TImage *Kom{}, *KomCer{}, *KomNop{}, *KomCerNop{};
- TImage2 *Image21{}, *Image22{};
+                   // Pictures of the commentary buttons: never shown, only copied into the buttons.
+  TImage *Kom{}, *KomCer{}, *KomNop{}, *KomCerNop{};
+  TImage2 *Image21{}, *Image22{};
 
   void FormCreate(TObject* Sender);
   void FormCloseQuery(TObject* Sender, bool& CanClose);

@@ -14,7 +14,9 @@ TApplication theApplication;
 
 TApplication* Application = &theApplication;
 
-void TApplication::Initialize() { usesDisplay_ = true; }
+void TApplication::Initialize() {
+  usesDisplay_ = true;
+}
 
 // The display opens when the first window is shown, so that a failure to open it is reported
 // under the application's title.
@@ -39,12 +41,14 @@ void TApplication::ShowException(const std::exception& e) {
 
 int TApplication::StartTimer(int firstDelayMs, int intervalMs, std::function<bool()> tick) {
   const int id = nextTimerId_++;
-  timers_[id] = Timer{Clock::now() + std::chrono::milliseconds(firstDelayMs), intervalMs,
-                      std::move(tick)};
+  timers_[id] =
+      Timer{Clock::now() + std::chrono::milliseconds(firstDelayMs), intervalMs, std::move(tick)};
   return id;
 }
 
-void TApplication::StopTimer(int id) { timers_.erase(id); }
+void TApplication::StopTimer(int id) {
+  timers_.erase(id);
+}
 
 std::optional<TApplication::Clock::time_point> TApplication::NextTimerDue() const {
   std::optional<Clock::time_point> next;
@@ -72,8 +76,8 @@ void TApplication::RunDueTimers(Clock::time_point now) {
     it = timers_.find(id);
     if (it == timers_.end()) continue;
     if (again && it->second.interval > 0) {
-      it->second.due = std::max(it->second.due + std::chrono::milliseconds(it->second.interval),
-                                now);
+      it->second.due =
+          std::max(it->second.due + std::chrono::milliseconds(it->second.interval), now);
     } else {
       timers_.erase(it);
     }
@@ -150,7 +154,8 @@ void TApplication::PaintForms() {
                .first;
     }
     form->PaintTo(it->second);
-    if (hasDisplay_ && form->PlatformWindow != 0) platform::Present(form->PlatformWindow, it->second);
+    if (hasDisplay_ && form->PlatformWindow != 0)
+      platform::Present(form->PlatformWindow, it->second);
   }
 }
 

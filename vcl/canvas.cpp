@@ -13,9 +13,13 @@ Xrgb Canvas::Pixel(int x, int y) const {
   return pixels_[static_cast<std::size_t>(y) * width_ + x];
 }
 
-void Canvas::SetClip(const Rect& clip) { clip_ = clip.Intersected({0, 0, width_, height_}); }
+void Canvas::SetClip(const Rect& clip) {
+  clip_ = clip.Intersected({0, 0, width_, height_});
+}
 
-void Canvas::ResetClip() { clip_ = {0, 0, width_, height_}; }
+void Canvas::ResetClip() {
+  clip_ = {0, 0, width_, height_};
+}
 
 void Canvas::FillRect(const Rect& r, Xrgb colour) {
   const Rect target = ToRaster(r);
@@ -64,8 +68,7 @@ void Canvas::DrawBitmap(Point topLeft, const Bitmap& bitmap) {
   const int sx = target.left - (topLeft.x + origin_.x);
   const int sy = target.top - (topLeft.y + origin_.y);
   for (int row = 0; row < target.height; ++row) {
-    const Xrgb* src =
-        bitmap.pixels.data() + static_cast<std::size_t>(sy + row) * bitmap.width + sx;
+    const Xrgb* src = bitmap.pixels.data() + static_cast<std::size_t>(sy + row) * bitmap.width + sx;
     Xrgb* dst = pixels_.data() + static_cast<std::size_t>(target.top + row) * width_ + target.left;
     std::copy(src, src + target.width, dst);
   }

@@ -41,7 +41,9 @@ class Canvas {
   void SetPixel(int x, int y, Xrgb colour);
 
  private:
-  Rect ToRaster(const Rect& r) const { return r.Translated(origin_.x, origin_.y).Intersected(clip_); }
+  Rect ToRaster(const Rect& r) const {
+    return r.Translated(origin_.x, origin_.y).Intersected(clip_);
+  }
 
   int width_;
   int height_;

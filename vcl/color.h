@@ -19,7 +19,9 @@ using Xrgb = std::uint32_t;
 constexpr Xrgb ToXrgb(TColor c) {
   return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
 }
-constexpr TColor FromXrgb(Xrgb p) { return ToXrgb(p); }  // the swap is its own inverse
+constexpr TColor FromXrgb(Xrgb p) {
+  return ToXrgb(p);
+}  // the swap is its own inverse
 
 constexpr Xrgb MakeXrgb(unsigned r, unsigned g, unsigned b) {
   return ((r & 0xFFu) << 16) | ((g & 0xFFu) << 8) | (b & 0xFFu);

@@ -20,7 +20,9 @@ void TControl::SetVisible(bool visible) {
   parent_->Invalidate();
 }
 
-bool TControl::Focused() const { return parent_ != nullptr && parent_->ActiveControl() == this; }
+bool TControl::Focused() const {
+  return parent_ != nullptr && parent_->ActiveControl() == this;
+}
 
 void TControl::Dispatch(TMessage&) {}
 
@@ -32,7 +34,9 @@ void TControl::Invalidate() {
   if (parent_ != nullptr) parent_->Invalidate();
 }
 
-TColor TControl::ParentColor() const { return parent_ != nullptr ? parent_->Color() : clBtnFace; }
+TColor TControl::ParentColor() const {
+  return parent_ != nullptr ? parent_->Color() : clBtnFace;
+}
 
 bool TControl::SetProperty(std::string_view name, const PropertyValue& value) {
   if (name == "Left") {

@@ -248,8 +248,7 @@ void TForm::PaintTooltip(Canvas& canvas) const {
   if (!tooltip_) return;
   canvas.FillRect(tooltip_->bounds, ToXrgb(clInfoBk));
   canvas.FrameRect(tooltip_->bounds, ToXrgb(clBlack));
-  DrawText(canvas, {tooltip_->bounds.left + 3, tooltip_->bounds.top + 2}, TFont{},
-           tooltip_->text);
+  DrawText(canvas, {tooltip_->bounds.left + 3, tooltip_->bounds.top + 2}, TFont{}, tooltip_->text);
 }
 
 bool TForm::SetProperty(std::string_view name, const PropertyValue& value) {
@@ -313,7 +312,8 @@ bool TForm::SetEvent(std::string_view name, const EventHandler& handler) {
     if (notify == nullptr) throw PropertyError("needs a handler taking only the sender");
     (name == "OnCreate" ? OnCreate : OnActivate) = *notify;
   } else if (name == "OnCloseQuery") {
-    if (closeQuery == nullptr) throw PropertyError("needs a handler taking the sender and CanClose");
+    if (closeQuery == nullptr)
+      throw PropertyError("needs a handler taking the sender and CanClose");
     OnCloseQuery = *closeQuery;
   } else {
     return false;

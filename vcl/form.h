@@ -52,10 +52,10 @@ class TForm : public TObject {
   void SetClientSize(int width, int height);
 
   bool Visible() const { return visible_; }
-  void Show();      // visible and in front
+  void Show();  // visible and in front
   void Hide();
-  void SetFocus();  // in front, active, and the keyboard goes to its active control
-  void Close();     // a close request, as from the window manager
+  void SetFocus();   // in front, active, and the keyboard goes to its active control
+  void Close();      // a close request, as from the window manager
   void Activated();  // called by the application when the form becomes the active window
 
   // Controls, bottom of the painting order first.

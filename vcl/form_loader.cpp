@@ -60,8 +60,8 @@ void RegisterControlClass(const std::string& className, ControlFactory factory) 
 
 void FormLoader::Apply(TForm& form, const ObjectNode& root, Publisher& publisher) {
   if (root.className != form.ClassName()) {
-    Fail(root.line, "expected an object of class " + form.ClassName() + ", found " +
-                        root.className);
+    Fail(root.line,
+         "expected an object of class " + form.ClassName() + ", found " + root.className);
   }
   form.Name = root.name;
   for (const PropertyNode& property : root.properties) {

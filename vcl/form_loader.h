@@ -33,8 +33,8 @@ class Publisher {
 
   template <typename Form>
   void Method(const std::string& name, Form* self, void (Form::*method)(TObject*, bool&)) {
-    methods_[name] =
-        TCloseQueryEvent([self, method](TObject* sender, bool& ok) { (self->*method)(sender, ok); });
+    methods_[name] = TCloseQueryEvent(
+        [self, method](TObject* sender, bool& ok) { (self->*method)(sender, ok); });
   }
 
  private:

@@ -19,7 +19,8 @@ void TLabel::AdjustSize() {
 }
 
 void TLabel::Paint(Canvas& canvas) {
-  if (!Transparent) canvas.FillRect({0, 0, Width(), Height()}, ToXrgb(color_.value_or(ParentColor())));
+  if (!Transparent)
+    canvas.FillRect({0, 0, Width(), Height()}, ToXrgb(color_.value_or(ParentColor())));
   DrawText(canvas, {0, 0}, Font, caption_);
 }
 

@@ -49,9 +49,9 @@ TColor AsColor(const PropertyValue& value) {
     return static_cast<TColor>(*number);
   }
   static const std::pair<const char*, TColor> kNames[] = {
-      {"clBlack", clBlack},         {"clWhite", clWhite},     {"clWindowText", clWindowText},
-      {"clBtnFace", clBtnFace},     {"clInfoBk", clInfoBk},   {"clRed", 0x0000FF},
-      {"clGray", 0x808080},         {"clSilver", 0xC0C0C0},
+      {"clBlack", clBlack},     {"clWhite", clWhite},   {"clWindowText", clWindowText},
+      {"clBtnFace", clBtnFace}, {"clInfoBk", clInfoBk}, {"clRed", 0x0000FF},
+      {"clGray", 0x808080},     {"clSilver", 0xC0C0C0},
   };
   const std::string& name = Expect<Identifier>(value, "a colour").name;
   for (const auto& [known, colour] : kNames) {

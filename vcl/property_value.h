@@ -17,12 +17,12 @@ class PropertyError : public std::runtime_error {
 };
 
 int AsInt(const PropertyValue& value);
-bool AsBool(const PropertyValue& value);          // True / False
+bool AsBool(const PropertyValue& value);  // True / False
 const std::string& AsString(const PropertyValue& value);
 const std::string& AsIdentifier(const PropertyValue& value);
 const IdentifierSet& AsSet(const PropertyValue& value);
-TColor AsColor(const PropertyValue& value);       // $00BBGGRR or a colour name (clBlack, ...)
-TCursor AsCursor(const PropertyValue& value);     // crDefault, crHandPoint
+TColor AsColor(const PropertyValue& value);    // $00BBGGRR or a colour name (clBlack, ...)
+TCursor AsCursor(const PropertyValue& value);  // crDefault, crHandPoint
 
 // Font.Height in a description is negative for a character height, as the old tools wrote it.
 int AsFontHeight(const PropertyValue& value);

@@ -107,7 +107,9 @@ void TTrackBar::MoveTo(int position) {
   Change();
 }
 
-void TTrackBar::MoveBy(int delta) { MoveTo(position_ + delta); }
+void TTrackBar::MoveBy(int delta) {
+  MoveTo(position_ + delta);
+}
 
 void TTrackBar::MouseDown(MouseButton button, Point p) {
   if (button != MouseButton::Left) return;
@@ -160,7 +162,9 @@ void TTrackBar::MouseUp(MouseButton button, Point) {
 }
 
 // The system slider reads a wheel turned away from the user as "line up", toward the minimum.
-void TTrackBar::MouseWheel(int notches) { MoveBy(-notches * lineSize_); }
+void TTrackBar::MouseWheel(int notches) {
+  MoveBy(-notches * lineSize_);
+}
 
 void TTrackBar::KeyDown(Key key) {
   switch (key) {

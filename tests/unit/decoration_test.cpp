@@ -40,16 +40,26 @@ TEST_F(Decoration, CloseIconMatchesItsPixelTable) {
                               "FBB5XX2BBF", "FB6713X2BF", "FB71BB3XBF", "FBBBBBBBBF", "FFFFFFFFFF"};
   const auto colour = [](char c) -> Xrgb {
     switch (c) {
-      case 'F': return 0x737373;
-      case 'B': return 0xF6F6EE;
-      case 'X': return 0x7B7B7B;
-      case '1': return 0xCDCDC5;
-      case '2': return 0xD5D5CD;
-      case '3': return 0xD5D5D5;
-      case '4': return 0xDEDED5;
-      case '5': return 0xDEDEDE;
-      case '6': return 0xE6E6DE;
-      default: return 0x83837B;  // '7'
+      case 'F':
+        return 0x737373;
+      case 'B':
+        return 0xF6F6EE;
+      case 'X':
+        return 0x7B7B7B;
+      case '1':
+        return 0xCDCDC5;
+      case '2':
+        return 0xD5D5CD;
+      case '3':
+        return 0xD5D5D5;
+      case '4':
+        return 0xDEDED5;
+      case '5':
+        return 0xDEDEDE;
+      case '6':
+        return 0xE6E6DE;
+      default:
+        return 0x83837B;  // '7'
     }
   };
   EXPECT_EQ(form.Image1->BoundsRect(), (vcl::Rect{776, 8, 10, 10}));

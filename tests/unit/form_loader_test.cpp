@@ -88,18 +88,22 @@ TEST(FormLoader, RejectsMalformedDescriptionsNamingTheLine) {
       {"  object bar: TWidget\n  end\n", "line 2: unknown class 'TWidget'"},
       {"  object bar: TShape\n    Colour = 5\n  end\n", "line 3: TShape has no property 'Colour'"},
       {"  object bar: TShape\n    Left = 'ten'\n  end\n", "line 3: Left: expected an integer"},
-      {"  object bar: TShape\n    Width = -4\n  end\n", "line 3: Width: width must not be negative"},
-      {"  object bar: TShape\n    Pen.Style = psWavy\n  end\n", "line 3: Pen.Style: unknown pen style"},
+      {"  object bar: TShape\n    Width = -4\n  end\n",
+       "line 3: Width: width must not be negative"},
+      {"  object bar: TShape\n    Pen.Style = psWavy\n  end\n",
+       "line 3: Pen.Style: unknown pen style"},
       {"  object bar: TShape\n    OnClick = nowhere\n  end\n", "line 3: no handler 'nowhere'"},
       {"  object bar: TShape\n    OnClick = askClose\n  end\n", "line 3: OnClick: OnClick needs"},
-      {"  object bar: TShape\n    OnWobble = barClick\n  end\n", "line 3: TShape has no event 'OnWobble'"},
+      {"  object bar: TShape\n    OnWobble = barClick\n  end\n",
+       "line 3: TShape has no event 'OnWobble'"},
       {"  object bar: TLabel\n  end\n", "line 2: 'bar' is of the wrong class"},
       {"  object other: TShape\n  end\n", "line 1: the description has no control 'bar'"},
       {"  object bar: TShape\n  end\n  object bar: TShape\n  end\n", "line 4: a second control"},
       {"  object bar: TShape\n    object inner: TShape\n    end\n  end\n", "line 3: TShape cannot"},
       {"  object bar: TImage\n    Picture = 'missing.bmp'\n  end\n", "no stored picture"},
       {"  object bar: TShape\n    Brush.Color = clMauve\n  end\n", "unknown colour 'clMauve'"},
-      {"  Visible = Maybe\n  object bar: TShape\n  end\n", "line 2: Visible: expected True or False"},
+      {"  Visible = Maybe\n  object bar: TShape\n  end\n",
+       "line 2: Visible: expected True or False"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
@@ -171,15 +175,14 @@ end
     image->OnMouseLeave = [&log, name](TObject*) { log.push_back(std::string("leave ") + name); };
   }
   const std::optional<vcl::Point> path[] = {
-      vcl::Point{5, 5},   vcl::Point{15, 15}, vcl::Point{16, 16}, vcl::Point{35, 15},
-      vcl::Point{65, 15},  // the one with no handlers: nothing happens for it
-      vcl::Point{35, 15}, std::nullopt,       vcl::Point{29, 29}, vcl::Point{30, 29},
-      vcl::Point{30, 30},
+      vcl::Point{5, 5},   vcl::Point{15, 15}, vcl::Point{16, 16},
+      vcl::Point{35, 15}, vcl::Point{65, 15},  // the one with no handlers: nothing happens for it
+      vcl::Point{35, 15}, std::nullopt,       vcl::Point{29, 29},
+      vcl::Point{30, 29}, vcl::Point{30, 30},
   };
   for (const auto& p : path) form.PointerAt(p);
   EXPECT_EQ(log, (std::vector<std::string>{"enter a", "leave a", "enter b", "leave b", "enter b",
-                                           "leave b", "enter a", "leave a", "enter b",
-                                           "leave b"}));
+                                           "leave b", "enter a", "leave a", "enter b", "leave b"}));
 }
 
 }  // namespace

@@ -117,10 +117,10 @@ TEST_F(MainWindow, KeysMoveTheSliderAndEveryRowFollows) {
     int repeat;
     int position;
   } steps[] = {
-      {Key::Right, 1, 21}, {Key::Left, 2, 19},  {Key::Up, 1, 18},   {Key::Down, 3, 21},
-      {Key::PageDown, 1, 22}, {Key::PageUp, 2, 20}, {Key::End, 1, 350}, {Key::Right, 1, 350},
-      {Key::Home, 1, -50}, {Key::Left, 1, -50},  {Key::Right, 20, -30}, {Key::Right, 25, -5},
-      {Key::End, 1, 350},  {Key::Left, 130, 220},
+      {Key::Right, 1, 21},    {Key::Left, 2, 19},    {Key::Up, 1, 18},      {Key::Down, 3, 21},
+      {Key::PageDown, 1, 22}, {Key::PageUp, 2, 20},  {Key::End, 1, 350},    {Key::Right, 1, 350},
+      {Key::Home, 1, -50},    {Key::Left, 1, -50},   {Key::Right, 20, -30}, {Key::Right, 25, -5},
+      {Key::End, 1, 350},     {Key::Left, 130, 220},
   };
   for (const auto& step : steps) {
     for (int i = 0; i < step.repeat; ++i) Press(step.key);

@@ -102,8 +102,8 @@ TEST(FormatMillimetres, RoundsToThreeDecimalsWithoutNegativeZero) {
     double value;
     const char* text;
   } cases[] = {
-      {1000.012, "1000,012 mm"}, {-0.84, "-0,840 mm"}, {0.0, "0,000 mm"},
-      {-0.0, "0,000 mm"},        {-0.0004, "0,000 mm"}, {0.0005001, "0,001 mm"},
+      {1000.012, "1000,012 mm"},    {-0.84, "-0,840 mm"},  {0.0, "0,000 mm"},
+      {-0.0, "0,000 mm"},           {-0.0004, "0,000 mm"}, {0.0005001, "0,001 mm"},
       {12345.6789, "12345,679 mm"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatMillimetres(c.value, ","), c.text) << c.value;

@@ -19,11 +19,20 @@ Key TranslateKey(SDL_Keycode key) {
     Key key;
   };
   static constexpr std::array<Entry, 14> kKeys{{
-      {SDLK_LEFT, Key::Left},       {SDLK_RIGHT, Key::Right},     {SDLK_UP, Key::Up},
-      {SDLK_DOWN, Key::Down},       {SDLK_PAGEUP, Key::PageUp},   {SDLK_PAGEDOWN, Key::PageDown},
-      {SDLK_HOME, Key::Home},       {SDLK_END, Key::End},         {SDLK_TAB, Key::Tab},
-      {SDLK_F4, Key::F4},           {SDLK_KP_4, Key::Left},       {SDLK_KP_6, Key::Right},
-      {SDLK_KP_8, Key::Up},         {SDLK_KP_2, Key::Down},
+      {SDLK_LEFT, Key::Left},
+      {SDLK_RIGHT, Key::Right},
+      {SDLK_UP, Key::Up},
+      {SDLK_DOWN, Key::Down},
+      {SDLK_PAGEUP, Key::PageUp},
+      {SDLK_PAGEDOWN, Key::PageDown},
+      {SDLK_HOME, Key::Home},
+      {SDLK_END, Key::End},
+      {SDLK_TAB, Key::Tab},
+      {SDLK_F4, Key::F4},
+      {SDLK_KP_4, Key::Left},
+      {SDLK_KP_6, Key::Right},
+      {SDLK_KP_8, Key::Up},
+      {SDLK_KP_2, Key::Down},
   }};
   for (const Entry& entry : kKeys) {
     if (entry.sdl == key) return entry.key;
@@ -120,14 +129,17 @@ void Initialize() {
   // With no display SDL quietly falls back to drawing nowhere; only accept that when it was
   // asked for by name.
   const std::string_view driver = SDL_GetCurrentVideoDriver();
-  if ((driver == "offscreen" || driver == "dummy") && SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr) {
+  if ((driver == "offscreen" || driver == "dummy") &&
+      SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw Exception("Cannot open the display: no display is available");
   }
   initialized = true;
 }
 
-bool Initialized() { return initialized; }
+bool Initialized() {
+  return initialized;
+}
 
 Rect DisplayBounds() {
   SDL_Rect r{0, 0, 1024, 768};
@@ -166,9 +178,9 @@ void RaiseAndFocus(WindowId id) {
 void SetWindowIcon(WindowId id, const Bitmap& icon) {
   SDL_Window* window = SDL_GetWindowFromID(id);
   if (window == nullptr || icon.Empty()) return;
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-      const_cast<Xrgb*>(icon.pixels.data()), icon.width, icon.height, 32, icon.width * 4,
-      SDL_PIXELFORMAT_RGB888);
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<Xrgb*>(icon.pixels.data()), icon.width,
+                                         icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_RGB888);
   if (surface == nullptr) return;
   SDL_SetWindowIcon(window, surface);
   SDL_FreeSurface(surface);
