@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "vcl/bitmap.h"
+
+namespace vcl {
+
+// Decoders of stored pictures. Every one of them checks the declared size against
+// kMaxPictureSide before it reserves memory and throws Exception on anything it cannot
+// read; none of them ends the process.
+
+// Windows bitmap: 16 bits per pixel (5-5-5, or 5-6-5 bit fields), 24 or 32 bits per pixel,
+// rows stored bottom-up or top-down. A 5-bit channel v becomes v * 255 / 31 (a 6-bit one
+// v * 255 / 63), rounded down, so a 16-bit picture shows the colours it was drawn with.
+Bitmap DecodeBmp(std::span<const std::uint8_t> bytes);
+
+// JPEG, grey or colour. Data that libjpeg would only warn about (a file cut short,
+// corrupt entropy data) is refused, not shown half-decoded.
+Bitmap DecodeJpeg(std::span<const std::uint8_t> bytes);
+
+// Chooses the decoder by the file's signature ("BM" or FF D8).
+Bitmap DecodePicture(std::span<const std::uint8_t> bytes);
+
+}  // namespace vcl
