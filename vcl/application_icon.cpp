@@ -1,5 +1,7 @@
 #include "vcl/application_icon.h"
 
+#include <cstddef>
+
 #include "vcl/canvas.h"
 
 namespace vcl {
@@ -17,7 +19,7 @@ Bitmap DefaultApplicationIcon() {
   Bitmap icon;
   icon.width = kSide;
   icon.height = kSide;
-  icon.pixels.assign(c.Data(), c.Data() + kSide * kSide);
+  icon.pixels.assign(c.Data(), c.Data() + static_cast<std::ptrdiff_t>(kSide) * kSide);
   return icon;
 }
 
