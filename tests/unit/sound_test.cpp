@@ -1,0 +1,376 @@
+// The sound channel played through SDL's disk audio driver, which writes everything the device
+// plays to a file in real time, so the tests can see what was heard and where it started.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "vcl/resources.h"
+#include "vcl/sound.h"
+
+namespace {
+
+constexpr int kRecordingSamples = 30000;  // 0.68 s at 44.1 kHz, and within the ramp's range
+
+// A ramp: sample i is ±(i + 1). Never silence (0), and each value says where in the recording
+// it lies, so a restart shows as a run starting at 1 again and two copies mixed show as sums.
+std::vector<std::int16_t> Ramp(int count, int sign = 1) {
+  std::vector<std::int16_t> samples(count);
+  for (int i = 0; i < count; ++i) samples[i] = static_cast<std::int16_t>(sign * (i + 1));
+  return samples;
+}
+
+void PutLittleEndian(std::vector<std::uint8_t>& bytes, std::uint32_t value, int size) {
+  for (int i = 0; i < size; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// A canonical 44-byte-header RIFF WAVE, mono 16-bit PCM.
+std::vector<std::uint8_t> MakeWave(const std::vector<std::int16_t>& samples,
+                                   std::uint32_t rate = 44100) {
+  const auto dataSize = static_cast<std::uint32_t>(samples.size() * 2);
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(44 + dataSize);
+  auto tag = [&](const char* text) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(text[i]));
+  };
+  tag("RIFF");
+  PutLittleEndian(bytes, 36 + dataSize, 4);
+  tag("WAVE");
+  tag("fmt ");
+  PutLittleEndian(bytes, 16, 4);
+  PutLittleEndian(bytes, 1, 2);  // PCM
+  PutLittleEndian(bytes, 1, 2);  // channels
+  PutLittleEndian(bytes, rate, 4);
+  PutLittleEndian(bytes, rate * 2, 4);
+  PutLittleEndian(bytes, 2, 2);   // block alignment
+  PutLittleEndian(bytes, 16, 2);  // bits per sample
+  tag("data");
+  PutLittleEndian(bytes, dataSize, 4);
+  for (std::int16_t sample : samples) PutLittleEndian(bytes, static_cast<std::uint16_t>(sample), 2);
+  return bytes;
+}
+
+// A stretch of consecutive ramp values: which ramp (its sign), where it starts, how long.
+struct RampRun {
+  int ramp;
+  int first;
+  int length;
+  bool operator==(const RampRun&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const RampRun& run) {
+  return out << "{ramp " << run.ramp << ", from " << run.first << ", " << run.length << " samples}";
+}
+
+std::vector<RampRun> Runs(const std::vector<std::int16_t>& output) {
+  std::vector<RampRun> runs;
+  int previous = 0;
+  for (int sample : output) {
+    const int sign = sample > 0 ? 1 : -1;
+    if (sample != 0 && previous != 0 && sample == previous + sign) {
+      ++runs.back().length;
+    } else if (sample != 0) {
+      runs.push_back({sign, sign * sample, 1});
+    }
+    previous = sample;
+  }
+  return runs;
+}
+
+std::optional<std::size_t> FirstAudible(const std::vector<std::int16_t>& output) {
+  for (std::size_t i = 0; i < output.size(); ++i) {
+    if (output[i] != 0) return i;
+  }
+  return std::nullopt;
+}
+
+class SoundPlayback : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vcl::detail::ResetSoundForTests();
+    if (const char* driver = std::getenv("SDL_AUDIODRIVER")) savedDriver_ = driver;
+    static int counter = 0;
+    output_ = std::filesystem::temp_directory_path() /
+              ("tarvelio-sound-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
+    UseDriver("disk", output_.string());
+  }
+
+  void TearDown() override {
+    vcl::detail::ResetSoundForTests();
+    if (savedDriver_) {
+      setenv("SDL_AUDIODRIVER", savedDriver_->c_str(), 1);
+    } else {
+      unsetenv("SDL_AUDIODRIVER");
+    }
+    unsetenv("SDL_DISKAUDIOFILE");
+    std::error_code ignored;
+    std::filesystem::remove(output_, ignored);
+  }
+
+  static void UseDriver(const std::string& driver, const std::string& file) {
+    setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  }
+
+  std::vector<std::int16_t> Output() const {
+    std::ifstream in(output_, std::ios::binary);
+    std::vector<std::int16_t> samples;
+    char pair[2];
+    while (in.read(pair, 2)) {
+      samples.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(pair[0]) |
+                                                  static_cast<std::uint8_t>(pair[1]) << 8));
+    }
+    return samples;
+  }
+
+  // The disk driver writes in real time, one device buffer at a time: poll, but not forever.
+  bool WaitForOutput(const std::function<bool(const std::vector<std::int16_t>&)>& done) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (done(Output())) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+
+  bool WaitUntilAudible() const {
+    return WaitForOutput([](const auto& out) { return FirstAudible(out).has_value(); });
+  }
+
+  std::filesystem::path output_;
+  std::optional<std::string> savedDriver_;
+  // Played waves must outlive the channel's use of them: the fixture owns them until TearDown.
+  const std::vector<std::uint8_t> recording_ = MakeWave(Ramp(kRecordingSamples));
+};
+
+TEST_F(SoundPlayback, PlaysTheWholeRecordingOnceFromItsBeginning) {
+  vcl::PlayWave(recording_);
+  EXPECT_TRUE(vcl::SoundIsPlaying());
+
+  // Wait for the recording's length plus as much again: a loop would show a second run.
+  ASSERT_TRUE(WaitForOutput([](const auto& out) {
+    auto start = FirstAudible(out);
+    return start && out.size() >= *start + 2 * kRecordingSamples;
+  }));
+  EXPECT_EQ(Runs(Output()), (std::vector<RampRun>{{1, 1, kRecordingSamples}}));
+  EXPECT_FALSE(vcl::SoundIsPlaying());
+}
+
+struct Restart {
+  const char* name;
+  std::vector<std::uint8_t> second;  // empty: the first recording's own bytes again
+  int secondRamp;
+  // The device stays open for a wave of its format, so the disk driver's file holds both
+  // sounds; another format reopens it, and the driver starts a new file.
+  std::size_t runsHeard;
+};
+
+void PrintTo(const Restart& restart, std::ostream* out) {
+  *out << restart.name;
+}
+
+class SoundRestart : public SoundPlayback, public ::testing::WithParamInterface<Restart> {};
+
+TEST_P(SoundRestart, StartingAgainCutsTheFirstShortAndPlaysTheSecondFromItsBeginning) {
+  const Restart& restart = GetParam();
+  vcl::PlayWave(recording_);
+  ASSERT_TRUE(WaitForOutput([](const auto& out) {
+    auto runs = Runs(out);
+    return !runs.empty() && runs[0].length >= 1000;
+  }));
+  vcl::PlayWave(restart.second.empty() ? recording_ : restart.second);
+  ASSERT_TRUE(WaitForOutput([&](const auto& out) {
+    auto runs = Runs(out);
+    return !runs.empty() && runs.back().ramp == restart.secondRamp &&
+           runs.back().length == kRecordingSamples;
+  })) << ::testing::PrintToString(Runs(Output()));
+
+  // Every run starts at a recording's first sample: any mixing of two copies would show up as
+  // sums breaking a run somewhere in the middle.
+  std::vector<RampRun> runs = Runs(Output());
+  const RampRun secondFromItsStart{restart.secondRamp, 1, kRecordingSamples};
+  EXPECT_EQ(runs.back(), secondFromItsStart);
+  for (std::size_t i = 0; i + 1 < runs.size(); ++i) {
+    EXPECT_EQ(runs[i].ramp, 1) << runs[i];
+    EXPECT_EQ(runs[i].first, 1) << runs[i];
+    EXPECT_LT(runs[i].length, kRecordingSamples) << "the first recording was not cut short";
+  }
+  EXPECT_EQ(runs.size(), restart.runsHeard) << ::testing::PrintToString(runs);
+}
+
+INSTANTIATE_TEST_SUITE_P(, SoundRestart,
+                         ::testing::Values(Restart{"SameRecording", {}, 1, 2},
+                                           Restart{"OtherRateAndSamples",
+                                                   MakeWave(Ramp(kRecordingSamples, -1), 22050), -1,
+                                                   1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SoundPlayback, StopSilencesAtOnce) {
+  vcl::PlayWave(recording_);
+  ASSERT_TRUE(WaitUntilAudible());
+  vcl::StopSound();
+  EXPECT_FALSE(vcl::SoundIsPlaying());
+  const std::size_t atStop = Output().size();
+
+  // Let the rest of the recording's time pass; only what was already on its way to the device
+  // (one device buffer plus the driver's file buffering) may still come out.
+  ASSERT_TRUE(WaitForOutput(
+      [&](const auto& out) { return out.size() >= atStop + 2 * std::size_t{kRecordingSamples}; }));
+  const std::vector<std::int16_t> output = Output();
+  const std::size_t inFlight = 4410;  // 0.1 s
+  for (std::size_t i = atStop + inFlight; i < output.size(); ++i) {
+    ASSERT_EQ(output[i], 0) << "recording still heard at sample " << i << " after the stop at "
+                            << atStop;
+  }
+}
+
+TEST_F(SoundPlayback, StopWhileSilentChangesNothing) {
+  vcl::StopSound();
+  EXPECT_FALSE(vcl::SoundIsPlaying());
+  EXPECT_FALSE(std::filesystem::exists(output_)) << "stopping opened the audio device";
+
+  const std::vector<std::uint8_t> blip = MakeWave(Ramp(100));
+  vcl::PlayWave(blip);
+  ASSERT_TRUE(WaitForOutput([](const auto& out) { return !Runs(out).empty(); }));
+  ASSERT_TRUE(WaitForOutput([](const auto&) { return !vcl::SoundIsPlaying(); }));
+  vcl::StopSound();
+  vcl::StopSound();
+  EXPECT_FALSE(vcl::SoundIsPlaying());
+
+  // The channel still works after being stopped with nothing to stop.
+  vcl::PlayWave(recording_);
+  ASSERT_TRUE(WaitForOutput([](const auto& out) { return Runs(out).size() >= 2; }));
+  EXPECT_EQ(Runs(Output())[1].first, 1);
+}
+
+std::vector<std::uint8_t> Edited(std::vector<std::uint8_t> wave, std::size_t at,
+                                 std::vector<std::uint8_t> bytes) {
+  std::copy(bytes.begin(), bytes.end(), wave.begin() + static_cast<std::ptrdiff_t>(at));
+  return wave;
+}
+
+TEST_F(SoundPlayback, UnplayableBytesStopTheSoundAndStaySilent) {
+  const std::vector<std::uint8_t> valid = MakeWave(Ramp(1000));
+  const std::string text = "this is not a wave at all, just some text of a fair length";
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+  } cases[] = {
+      {"nothing", {}},
+      {"text", {text.begin(), text.end()}},
+      {"header cut short", {valid.begin(), valid.begin() + 20}},
+      {"no data chunk", {valid.begin(), valid.begin() + 36}},
+      {"not RIFF", Edited(valid, 0, {'J', 'U', 'N', 'K'})},
+      {"unknown encoding", Edited(valid, 20, {0x34, 0x12})},
+      {"no channels", Edited(valid, 22, {0, 0})},
+      {"zero sample rate", Edited(valid, 24, {0, 0, 0, 0})},
+  };
+  for (const auto& garbage : cases) {
+    SCOPED_TRACE(garbage.what);
+    vcl::PlayWave(recording_);
+    ASSERT_TRUE(vcl::SoundIsPlaying());
+    vcl::PlayWave(garbage.bytes);
+    EXPECT_FALSE(vcl::SoundIsPlaying());
+  }
+}
+
+TEST_F(SoundPlayback, ResourcesThatAreNoSoundStaySilent) {
+  for (const char* name : {"NO_SUCH_SOUND", "font:Arial Narrow", ""}) {
+    SCOPED_TRACE(name);
+    vcl::PlayWave(recording_);
+    ASSERT_TRUE(vcl::SoundIsPlaying());
+    vcl::PlaySoundResource(name);
+    EXPECT_FALSE(vcl::SoundIsPlaying());
+  }
+}
+
+TEST_F(SoundPlayback, TheEmbeddedCommentaryPlaysFromItsFirstSample) {
+  const std::span<const std::uint8_t> commentary = vcl::FindResource("AUDIO1");
+  if (commentary.empty()) GTEST_SKIP() << "the recording is not embedded in this build";
+  constexpr std::size_t kHeader = 44;
+  std::vector<std::int16_t> samples;
+  for (std::size_t i = kHeader; i + 1 < commentary.size(); i += 2) {
+    samples.push_back(static_cast<std::int16_t>(commentary[i] | commentary[i + 1] << 8));
+  }
+  // Both the device and the recording begin with silence: align them on their first sound.
+  const auto soundStart = FirstAudible(samples);
+  ASSERT_TRUE(soundStart) << "the recording is all silence";
+  const auto compared = std::min<std::size_t>(4000, samples.size() - *soundStart);
+  const std::vector<std::int16_t> expected(
+      samples.begin() + static_cast<std::ptrdiff_t>(*soundStart),
+      samples.begin() + static_cast<std::ptrdiff_t>(*soundStart + compared));
+
+  vcl::PlaySoundResource("AUDIO1");
+  EXPECT_TRUE(vcl::SoundIsPlaying());
+  ASSERT_TRUE(WaitForOutput([&](const auto& out) {
+    auto start = FirstAudible(out);
+    return start && out.size() >= *start + compared;
+  }));
+  const std::vector<std::int16_t> output = Output();
+  const auto heard = output.begin() + static_cast<std::ptrdiff_t>(*FirstAudible(output));
+  EXPECT_EQ(std::vector<std::int16_t>(heard, heard + static_cast<std::ptrdiff_t>(compared)),
+            expected);
+  EXPECT_GE(*FirstAudible(output), *soundStart) << "the recording's opening silence was skipped";
+  vcl::StopSound();
+}
+
+// Without a usable device the channel stays silent, remembers that, and starts afresh only
+// when reset.
+TEST_F(SoundPlayback, NoDeviceMeansSilenceUntilReset) {
+  const struct {
+    const char* what;
+    const char* driver;
+    const char* file;
+  } cases[] = {
+      {"no such audio driver", "tarvelio-no-such-driver", "unused"},
+      {"device cannot open", "disk", "/nonexistent-directory/tarvelio-sound"},
+  };
+  for (const auto& failure : cases) {
+    SCOPED_TRACE(failure.what);
+    vcl::detail::ResetSoundForTests();
+    UseDriver(failure.driver, failure.file);
+    vcl::PlayWave(recording_);
+    EXPECT_FALSE(vcl::SoundIsPlaying());
+    vcl::StopSound();
+
+    UseDriver("disk", output_.string());
+    vcl::PlayWave(recording_);
+    EXPECT_FALSE(vcl::SoundIsPlaying()) << "the failure was not remembered";
+    EXPECT_FALSE(std::filesystem::exists(output_));
+
+    vcl::detail::ResetSoundForTests();
+    vcl::PlayWave(recording_);
+    EXPECT_TRUE(vcl::SoundIsPlaying()) << "the reset did not bring the device back";
+    vcl::detail::ResetSoundForTests();
+    std::filesystem::remove(output_);
+  }
+}
+
+using SoundExitDeathTest = SoundPlayback;
+
+// Leaving the process while the recording plays runs the exit handler and the static
+// destructors with SDL's audio thread still going: neither may crash or hang.
+TEST_F(SoundExitDeathTest, ExitWhilePlayingEndsCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        vcl::PlayWave(recording_);
+        WaitUntilAudible();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

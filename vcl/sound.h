@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace vcl {
+
+// The program's one sound channel: at most one wave plays at a time, asynchronously, once.
+// Starting a sound stops the one that plays and begins the new one from its first sample.
+// Every failure (no audio device, bytes that are not a playable RIFF WAVE) is silent: the
+// caller goes on as if the sound had played. Call these from the user-interface thread.
+
+// Plays a RIFF WAVE held in memory that outlives the process (an embedded resource): the
+// decoded samples are kept per address, so the same bytes are decoded only once.
+void PlayWave(std::span<const std::uint8_t> wave) noexcept;
+
+// Plays the embedded resource of that name (vcl::FindResource); a missing one is silent.
+void PlaySoundResource(std::string_view resourceName) noexcept;
+
+// Silences the channel; does nothing when nothing plays.
+void StopSound() noexcept;
+
+// True while samples of the current sound wait to be played and the channel is not stopped.
+// For tests and diagnostics; the program itself keeps no state about the sound.
+bool SoundIsPlaying() noexcept;
+
+namespace detail {
+// Test hook only: closes the audio device, forgets decoded waves and any remembered failure,
+// and shuts the audio subsystem down, so the next call starts from scratch and reads the
+// SDL_AUDIODRIVER / SDL_DISKAUDIOFILE environment again.
+void ResetSoundForTests();
+}  // namespace detail
+
+}  // namespace vcl
