@@ -18,6 +18,10 @@ void PlayWave(std::span<const std::uint8_t> wave) noexcept;
 // Plays the embedded resource of that name (vcl::FindResource); a missing one is silent.
 void PlaySoundResource(std::string_view resourceName) noexcept;
 
+// Whether the bytes are a RIFF WAVE this channel can play; decodes and forgets them. Needs no
+// audio device.
+bool IsPlayableWave(std::span<const std::uint8_t> wave) noexcept;
+
 // Silences the channel; does nothing when nothing plays.
 void StopSound() noexcept;
 

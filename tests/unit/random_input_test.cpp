@@ -33,9 +33,9 @@ TEST(RandomInput, EveryEventLeavesTheWindowConsistent) {
     update(sender);
   };
   int clicks = 0;  // the close icon and the sound buttons only count here
-  for (vcl::TControl* c : {static_cast<vcl::TControl*>(form.Image1),
-                           static_cast<vcl::TControl*>(form.Image21),
-                           static_cast<vcl::TControl*>(form.Image22)}) {
+  for (vcl::TControl* c :
+       {static_cast<vcl::TControl*>(form.Image1), static_cast<vcl::TControl*>(form.Image21),
+        static_cast<vcl::TControl*>(form.Image22)}) {
     c->OnClick = [&clicks](vcl::TObject*) { ++clicks; };
   }
   HoverLog hover[2];
@@ -57,10 +57,9 @@ TEST(RandomInput, EveryEventLeavesTheWindowConsistent) {
   const auto pick = [&random](int lo, int hi) {
     return std::uniform_int_distribution<int>(lo, hi)(random);
   };
-  const vcl::Key keys[] = {vcl::Key::Left,   vcl::Key::Right,    vcl::Key::Up,
-                           vcl::Key::Down,   vcl::Key::PageUp,   vcl::Key::PageDown,
-                           vcl::Key::Home,   vcl::Key::End,      vcl::Key::Tab,
-                           vcl::Key::Other};
+  const vcl::Key keys[] = {vcl::Key::Left,   vcl::Key::Right,    vcl::Key::Up,   vcl::Key::Down,
+                           vcl::Key::PageUp, vcl::Key::PageDown, vcl::Key::Home, vcl::Key::End,
+                           vcl::Key::Tab,    vcl::Key::Other};
   auto now = vcl::TApplication::Clock::now();
   vcl::Canvas canvas(800, 600);
   bool pressed = false;
@@ -117,7 +116,7 @@ TEST(RandomInput, EveryEventLeavesTheWindowConsistent) {
     const TShape* overview[] = {form.aFe, form.aCu, form.aZn, form.aPb, form.aCuZn, form.aAl};
     const TShape* detail[] = {form.bFe, form.bCu, form.bZn, form.bPb, form.bCuZn, form.bAl};
     const TLabel* length[] = {form.lFe, form.lCu, form.lZn, form.lPb, form.lCuZn, form.lAl};
-    const TLabel* elongation[] = {form.DlFe, form.DlCu, form.DlZn,
+    const TLabel* elongation[] = {form.DlFe, form.DlCu,   form.DlZn,
                                   form.DlPb, form.DlCuZn, form.DlAl};
     for (int row = 0; row < 6; ++row) {
       if (changes == 0) {

@@ -374,3 +374,25 @@ TEST_F(SoundExitDeathTest, ExitWhilePlayingEndsCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A damaged size field is refused before SDL's reader sees it: that reader allocates what a
+// chunk claims (found by fuzzing: a data chunk declaring 3.9 GB in a 60-byte file). The fuzz
+// run's memory limit guards the allocation itself; this guards the refusal.
+TEST(SoundWaveCheck, RefusesChunksLargerThanTheBytesPresent) {
+  std::vector<std::uint8_t> wave = {'R', 'I', 'F',  'F',  52,  0,   0,    0,    'W', 'A', 'V',
+                                    'E', 'f', 'm',  't',  ' ', 16,  0,    0,    0,   1,   0,
+                                    1,   0,   0x44, 0xAC, 0,   0,   0x88, 0x58, 1,   0,   2,
+                                    0,   16,  0,    'd',  'a', 't', 'a',  16,   0,   0,   0};
+  wave.resize(wave.size() + 16, 0x11);
+  EXPECT_TRUE(vcl::IsPlayableWave(wave));
+  wave[43] = 0xE8;  // the data chunk now declares 0xE8000010 bytes
+  EXPECT_FALSE(vcl::IsPlayableWave(wave));
+  wave[43] = 0;
+  wave[40] = 17;  // one byte more than there is
+  EXPECT_FALSE(vcl::IsPlayableWave(wave));
+  EXPECT_TRUE(vcl::IsPlayableWave(vcl::FindResource("AUDIO1")));
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <utility>
 
@@ -81,10 +82,31 @@ bool EnsureAudio() {
   return true;
 }
 
+std::uint32_t ReadLe32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// SDL's reader allocates what a chunk declares before it reads it, so a damaged size of a few
+// gigabytes would be allocated. Every chunk must fit in the bytes we actually have.
+bool ChunksFitInBytes(std::span<const std::uint8_t> wave) {
+  if (wave.size() < 12 || std::memcmp(wave.data(), "RIFF", 4) != 0 ||
+      std::memcmp(wave.data() + 8, "WAVE", 4) != 0) {
+    return false;
+  }
+  std::size_t at = 12;
+  while (at + 8 <= wave.size()) {
+    const std::size_t size = ReadLe32(wave.data() + at + 4);
+    if (size > wave.size() - at - 8) return false;
+    at += 8 + size + (size & 1);
+  }
+  return true;
+}
+
 const DecodedWave& Decode(std::span<const std::uint8_t> wave) {
   auto [it, inserted] = DecodedWaves().try_emplace(WaveKey{wave.data(), wave.size()});
   DecodedWave& decoded = it->second;
-  if (!inserted || wave.size() > INT_MAX) return decoded;
+  if (!inserted || wave.size() > INT_MAX || !ChunksFitInBytes(wave)) return decoded;
   SDL_RWops* source = SDL_RWFromConstMem(wave.data(), static_cast<int>(wave.size()));
   if (source == nullptr) return decoded;
   if (SDL_LoadWAV_RW(source, 1, &decoded.spec, &decoded.samples, &decoded.length) == nullptr) {
@@ -136,6 +158,18 @@ void PlayWave(std::span<const std::uint8_t> wave) noexcept {
 
 void PlaySoundResource(std::string_view resourceName) noexcept {
   PlayWave(FindResource(resourceName));
+}
+
+bool IsPlayableWave(std::span<const std::uint8_t> wave) noexcept {
+  if (wave.size() > INT_MAX || !ChunksFitInBytes(wave)) return false;
+  SDL_RWops* source = SDL_RWFromConstMem(wave.data(), static_cast<int>(wave.size()));
+  if (source == nullptr) return false;
+  SDL_AudioSpec spec{};
+  Uint8* samples = nullptr;
+  Uint32 length = 0;
+  if (SDL_LoadWAV_RW(source, 1, &spec, &samples, &length) == nullptr) return false;
+  SDL_FreeWAV(samples);
+  return length > 0;
 }
 
 void StopSound() noexcept {
