@@ -1,5 +1,6 @@
-// What one slider step costs (the update and a full repaint), and building the main window
-// from its stored description. No display: the window paints into its own canvas.
+// What one slider step costs (the update, with a full repaint or with only what changed), and
+// building the main window from its stored description. No display: the window paints into its own
+// canvas.
 #include <benchmark/benchmark.h>
 
 #include "ui/main.h"
@@ -22,6 +23,36 @@ void BM_SliderStepUpdateAndRepaint(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SliderStepUpdateAndRepaint)->Unit(benchmark::kMicrosecond);
+
+// The same step, repainting only the parts that changed, as the event loop does.
+void BM_SliderStepUpdateAndChangedRepaint(benchmark::State& state) {
+  TForm1 form;
+  form.Create();
+  form.SetFocus();
+  vcl::Canvas canvas(800, 600);
+  form.PaintTo(canvas);
+  bool up = true;
+  for (auto _ : state) {
+    form.KeyDown(up ? vcl::Key::End : vcl::Key::Home, false);
+    up = !up;
+    benchmark::DoNotOptimize(form.PaintChanged(canvas));
+  }
+}
+BENCHMARK(BM_SliderStepUpdateAndChangedRepaint)->Unit(benchmark::kMicrosecond);
+
+// One degree at a time, as a drag or an arrow key moves it.
+void BM_SliderOneDegreeAndChangedRepaint(benchmark::State& state) {
+  TForm1 form;
+  form.Create();
+  form.SetFocus();
+  vcl::Canvas canvas(800, 600);
+  form.PaintTo(canvas);
+  for (auto _ : state) {
+    form.KeyDown(form.teplota->Position() >= 350 ? vcl::Key::Home : vcl::Key::Right, false);
+    benchmark::DoNotOptimize(form.PaintChanged(canvas));
+  }
+}
+BENCHMARK(BM_SliderOneDegreeAndChangedRepaint)->Unit(benchmark::kMicrosecond);
 
 void BM_SliderStepUpdateOnly(benchmark::State& state) {
   TForm1 form;

@@ -152,10 +152,12 @@ void TApplication::PaintForms() {
         it->second.Height() != form->ClientHeight()) {
       it = frames_.insert_or_assign(form.get(), Canvas(form->ClientWidth(), form->ClientHeight()))
                .first;
+      form->Invalidate();  // a new canvas has nothing of the form yet
     }
-    form->PaintTo(it->second);
-    if (hasDisplay_ && form->PlatformWindow != 0)
-      platform::Present(form->PlatformWindow, it->second);
+    const std::vector<Rect> painted = form->PaintChanged(it->second);
+    if (hasDisplay_ && form->PlatformWindow != 0) {
+      platform::Present(form->PlatformWindow, it->second, painted);
+    }
   }
 }
 

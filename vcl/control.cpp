@@ -17,7 +17,7 @@ void TControl::SetVisible(bool visible) {
   visible_ = visible;
   if (parent_ == nullptr) return;
   parent_->ControlVisibilityChanged(this);
-  parent_->Invalidate();
+  parent_->InvalidateRect(PaintRect());
 }
 
 bool TControl::Focused() const {
@@ -31,7 +31,7 @@ void TControl::Click() {
 }
 
 void TControl::Invalidate() {
-  if (parent_ != nullptr) parent_->Invalidate();
+  if (parent_ != nullptr) parent_->InvalidateRect(PaintRect());
 }
 
 TColor TControl::ParentColor() const {

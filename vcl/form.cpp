@@ -128,21 +128,66 @@ void TForm::ControlVisibilityChanged(TControl* control) {
   if (control == captured_) captured_ = nullptr;
 }
 
-void TForm::PaintTo(Canvas& canvas) {
+void TForm::InvalidateRect(const Rect& r) {
+  Rect area = r.Intersected({0, 0, clientWidth_, clientHeight_});
+  if (fullRepaint_ || area.Empty()) return;
+  // A control that moves or resizes reports its old and new places, which overlap: keep their
+  // union, so each area is painted once.
+  for (auto it = dirtyRects_.begin(); it != dirtyRects_.end();) {
+    if (it->Intersected(area).Empty()) {
+      ++it;
+      continue;
+    }
+    area = area.United(*it);
+    dirtyRects_.erase(it);
+    it = dirtyRects_.begin();
+  }
+  // Past this many separate areas one repaint of everything is cheaper.
+  constexpr std::size_t kMostRects = 64;
+  if (dirtyRects_.size() >= kMostRects) {
+    fullRepaint_ = true;
+    dirtyRects_.clear();
+    return;
+  }
+  dirtyRects_.push_back(area);
+}
+
+// Everything that reaches `area`, bottom first, clipped to it.
+void TForm::PaintArea(Canvas& canvas, const Rect& area) {
   canvas.SetOrigin({0, 0});
-  canvas.ResetClip();
-  canvas.FillRect({0, 0, canvas.Width(), canvas.Height()}, ToXrgb(color_));
+  canvas.SetClip(area);
+  canvas.FillRect(area, ToXrgb(color_));
   for (const auto& control : controls_) {
     if (!control->Visible()) continue;
-    canvas.ResetClip();
-    canvas.SetClip(control->PaintRect());
+    const Rect reach = control->PaintRect().Intersected(area);
+    if (reach.Empty()) continue;
+    canvas.SetOrigin({0, 0});
+    canvas.SetClip(reach);
     canvas.SetOrigin({control->Left(), control->Top()});
     control->Paint(canvas);
   }
   canvas.SetOrigin({0, 0});
-  canvas.ResetClip();
+  canvas.SetClip(area);
   PaintTooltip(canvas);
-  dirty_ = false;
+  canvas.ResetClip();
+}
+
+void TForm::PaintTo(Canvas& canvas) {
+  PaintArea(canvas, {0, 0, canvas.Width(), canvas.Height()});
+  fullRepaint_ = false;
+  dirtyRects_.clear();
+}
+
+std::vector<Rect> TForm::PaintChanged(Canvas& canvas) {
+  std::vector<Rect> painted;
+  if (fullRepaint_) {
+    PaintTo(canvas);
+    painted.push_back({0, 0, canvas.Width(), canvas.Height()});
+    return painted;
+  }
+  painted.swap(dirtyRects_);
+  for (const Rect& area : painted) PaintArea(canvas, area);
+  return painted;
 }
 
 void TForm::MouseDown(MouseButton button, Point p) {
@@ -226,11 +271,10 @@ void TForm::ShowTooltip() {
   bounds.left = std::clamp(bounds.left, 0, std::max(0, clientWidth_ - bounds.width));
   if (bounds.Bottom() > clientHeight_) bounds.top = pointer_.y - bounds.height - 2;
   tooltip_ = Tooltip{hover_->Hint, bounds};
-  Invalidate();
+  InvalidateRect(bounds);
   hintTimer_ = Application->StartTimer(kHintHideMs, 0, [this] {
     hintTimer_ = 0;
-    tooltip_.reset();
-    Invalidate();
+    HideTooltip();
     return false;
   });
 }
@@ -239,8 +283,8 @@ void TForm::HideTooltip() {
   if (hintTimer_ != 0 && Application != nullptr) Application->StopTimer(hintTimer_);
   hintTimer_ = 0;
   if (tooltip_) {
+    InvalidateRect(tooltip_->bounds);
     tooltip_.reset();
-    Invalidate();
   }
 }
 

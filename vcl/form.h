@@ -67,9 +67,15 @@ class TForm : public TObject {
   void SetActiveControl(TControl* control);
   void ControlVisibilityChanged(TControl* control);
 
-  void Invalidate() { dirty_ = true; }
-  bool NeedsPaint() const { return dirty_; }
+  // Everything needs painting, or only this part (client coordinates).
+  void Invalidate() { fullRepaint_ = true; }
+  void InvalidateRect(const Rect& r);
+  bool NeedsPaint() const { return fullRepaint_ || !dirtyRects_.empty(); }
+  // Paints the whole form.
   void PaintTo(Canvas& canvas);
+  // Paints only what changed since the last paint (all of it the first time, or after a
+  // change of colour or size) and returns the parts painted, to be shown.
+  std::vector<Rect> PaintChanged(Canvas& canvas);
 
   // Input in client coordinates.
   void MouseDown(MouseButton button, Point p);
@@ -108,6 +114,7 @@ class TForm : public TObject {
   void ShowTooltip();
   void HideTooltip();
   void PaintTooltip(Canvas& canvas) const;
+  void PaintArea(Canvas& canvas, const Rect& area);
 
   std::string className_;
   std::vector<std::unique_ptr<TControl>> controls_;
@@ -115,7 +122,8 @@ class TForm : public TObject {
   int clientWidth_ = 0;
   int clientHeight_ = 0;
   bool visible_ = false;
-  bool dirty_ = true;
+  bool fullRepaint_ = true;
+  std::vector<Rect> dirtyRects_;
   TControl* activeControl_ = nullptr;
   TControl* captured_ = nullptr;
   TControl* hover_ = nullptr;

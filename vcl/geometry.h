@@ -31,6 +31,13 @@ struct Rect {
     const int b = std::min(Bottom(), o.Bottom());
     return {l, t, std::max(0, r - l), std::max(0, b - t)};
   }
+  Rect United(const Rect& o) const {
+    if (o.Empty()) return *this;
+    if (Empty()) return o;
+    const int l = std::min(left, o.left);
+    const int t = std::min(top, o.top);
+    return {l, t, std::max(Right(), o.Right()) - l, std::max(Bottom(), o.Bottom()) - t};
+  }
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 

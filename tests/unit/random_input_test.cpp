@@ -1,8 +1,10 @@
 // A long seeded stream of random input through the main window. After every event, whatever
 // the slider drives must agree with the model at the slider's position (or still show the
-// literal start values), hover notifications must stay paired, and nothing may throw.
+// literal start values), hover notifications must stay paired, the picture painted piece by
+// piece must equal a full repaint, and nothing may throw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <string>
@@ -132,7 +134,14 @@ TEST(RandomInput, EveryEventLeavesTheWindowConsistent) {
     }
     if (changes > 0) ASSERT_EQ(form.teplota_udaj->Caption(), tarvelio::FormatTemperature(t));
     for (const HoverLog& log : hover) ASSERT_FALSE(log.broken) << "event " << event;
-    if (event % 5000 == 0) form.PaintTo(canvas);
+    // Repainting only what changed must give exactly the picture a full repaint gives.
+    form.PaintChanged(canvas);
+    if (event % 1000 == 0) {
+      vcl::Canvas full(800, 600);
+      form.PaintTo(full);
+      ASSERT_TRUE(std::equal(full.Data(), full.Data() + 800 * 600, canvas.Data()))
+          << "event " << event;
+    }
   }
   EXPECT_GT(changes, 1000);  // the stream really moved the slider
   EXPECT_GT(clicks, 0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "vcl/bitmap.h"
@@ -55,8 +56,8 @@ void ShowWindow(WindowId window);
 void HideWindow(WindowId window);
 void RaiseAndFocus(WindowId window);
 void SetWindowIcon(WindowId window, const Bitmap& icon);
-// Shows a finished frame; the canvas is the window's client area.
-void Present(WindowId window, const Canvas& frame);
+// Shows the given parts of a finished frame; the canvas is the window's client area.
+void Present(WindowId window, const Canvas& frame, std::span<const Rect> areas);
 
 // Waits at most timeoutMs (-1: for ever); false when nothing came.
 bool WaitEvent(Event& event, int timeoutMs);

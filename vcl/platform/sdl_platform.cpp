@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string_view>
+#include <vector>
 
 #include "vcl/exception.h"
 #include "vcl/platform/platform.h"
@@ -186,7 +187,7 @@ void SetWindowIcon(WindowId id, const Bitmap& icon) {
   SDL_FreeSurface(surface);
 }
 
-void Present(WindowId id, const Canvas& frame) {
+void Present(WindowId id, const Canvas& frame, std::span<const Rect> areas) {
   SDL_Window* window = SDL_GetWindowFromID(id);
   if (window == nullptr) return;
   SDL_Surface* target = SDL_GetWindowSurface(window);
@@ -196,9 +197,15 @@ void Present(WindowId id, const Canvas& frame) {
     return;
   }
   // The window surface may be of another depth (16-bit displays): the blit converts.
-  SDL_BlitSurface(source, nullptr, target, nullptr);
+  std::vector<SDL_Rect> rects;
+  rects.reserve(areas.size());
+  for (const Rect& a : areas) {
+    SDL_Rect r{a.left, a.top, a.width, a.height};
+    SDL_BlitSurface(source, &r, target, &r);
+    rects.push_back({a.left, a.top, a.width, a.height});
+  }
   SDL_FreeSurface(source);
-  SDL_UpdateWindowSurface(window);
+  SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size()));
 }
 
 bool WaitEvent(Event& event, int timeoutMs) {
