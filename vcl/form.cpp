@@ -104,8 +104,8 @@ TControl* TForm::FindControl(std::string_view name) const {
 }
 
 TControl* TForm::ControlAt(Point p) const {
-  for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
-    TControl& control = **it;
+  for (std::size_t i = controls_.size(); i-- > 0;) {  // topmost first
+    TControl& control = *controls_[i];
     if (control.Visible() && control.BoundsRect().Contains(p) &&
         control.HitTest({p.x - control.Left(), p.y - control.Top()})) {
       return &control;

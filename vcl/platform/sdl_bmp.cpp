@@ -107,8 +107,8 @@ void Copy16(const SDL_Surface& s, Bitmap& out) {
   for (int y = 0; y < s.h; ++y) {
     const std::uint8_t* row = Row(s, y);
     for (int x = 0; x < s.w; ++x) {
-      std::uint16_t p;
-      std::memcpy(&p, row + 2 * x, 2);
+      std::uint16_t p = 0;
+      std::memcpy(&p, row + static_cast<std::size_t>(x) * 2, 2);
       out.pixels.push_back(MakeXrgb(Widen(p, f.Rmask, f.Rshift, f.Rloss),
                                     Widen(p, f.Gmask, f.Gshift, f.Gloss),
                                     Widen(p, f.Bmask, f.Bshift, f.Bloss)));
@@ -122,8 +122,8 @@ void Copy32(SDL_Surface& loaded, Bitmap& out) {
   for (int y = 0; y < s->h; ++y) {
     const std::uint8_t* row = Row(*s, y);
     for (int x = 0; x < s->w; ++x) {
-      std::uint32_t p;
-      std::memcpy(&p, row + 4 * x, 4);
+      std::uint32_t p = 0;
+      std::memcpy(&p, row + static_cast<std::size_t>(x) * 4, 4);
       out.pixels.push_back(p & 0x00FFFFFFu);
     }
   }
