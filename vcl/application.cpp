@@ -118,7 +118,13 @@ void TApplication::HideForm(TForm& form) {
 }
 
 void TApplication::FocusForm(TForm& form) {
-  if (hasDisplay_ && form.PlatformWindow != 0) platform::RaiseAndFocus(form.PlatformWindow);
+  if (hasDisplay_ && form.PlatformWindow != 0) {
+    platform::RaiseAndFocus(form.PlatformWindow);
+    // The server keeps nothing of a covered window: show the whole frame again at once rather
+    // than after the exposure comes round through the event queue.
+    form.Invalidate();
+    PaintForms();
+  }
   ActivateForm(&form);
 }
 

@@ -12,7 +12,11 @@ set -u
 exe=$(readlink -f "${1:?usage: run_e2e.sh path/to/tarvelio}")
 [ -x "$exe" ] || { echo "not an executable: $exe"; exit 2; }
 for tool in Xvfb openbox xdotool import convert xwininfo xprop perl; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+  command -v "$tool" >/dev/null && continue
+  # In CI a missing tool is a missing install step, not a reason to skip.
+  [ -n "${CI:-}" ] && { echo "FAIL: $tool is not installed"; exit 1; }
+  echo "SKIP: $tool is not installed"
+  exit 77
 done
 
 readonly TITLE='Lumiraks - Tarvelio'
