@@ -33,8 +33,6 @@ bool TImage2::SetEvent(std::string_view name, const vcl::EventHandler& handler) 
   } else {
     return TImage::SetEvent(name, handler);
   }
-  const auto* notify = std::get_if<vcl::TNotifyEvent>(&handler);
-  if (notify == nullptr) throw vcl::PropertyError("needs a handler taking only the sender");
-  *slot = *notify;
+  *slot = vcl::AsNotifyEvent(handler);
   return true;
 }

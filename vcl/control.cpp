@@ -67,9 +67,7 @@ bool TControl::SetProperty(std::string_view name, const PropertyValue& value) {
 
 bool TControl::SetEvent(std::string_view name, const EventHandler& handler) {
   if (name != "OnClick") return false;
-  const auto* notify = std::get_if<TNotifyEvent>(&handler);
-  if (notify == nullptr) throw PropertyError("OnClick needs a handler taking only the sender");
-  OnClick = *notify;
+  OnClick = AsNotifyEvent(handler);
   return true;
 }
 

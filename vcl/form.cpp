@@ -350,14 +350,13 @@ bool TForm::SetProperty(std::string_view name, const PropertyValue& value) {
 }
 
 bool TForm::SetEvent(std::string_view name, const EventHandler& handler) {
-  const auto* notify = std::get_if<TNotifyEvent>(&handler);
-  const auto* closeQuery = std::get_if<TCloseQueryEvent>(&handler);
   if (name == "OnCreate" || name == "OnActivate") {
-    if (notify == nullptr) throw PropertyError("needs a handler taking only the sender");
-    (name == "OnCreate" ? OnCreate : OnActivate) = *notify;
+    (name == "OnCreate" ? OnCreate : OnActivate) = AsNotifyEvent(handler);
   } else if (name == "OnCloseQuery") {
-    if (closeQuery == nullptr)
+    const auto* closeQuery = std::get_if<TCloseQueryEvent>(&handler);
+    if (closeQuery == nullptr) {
       throw PropertyError("needs a handler taking the sender and CanClose");
+    }
     OnCloseQuery = *closeQuery;
   } else {
     return false;

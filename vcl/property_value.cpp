@@ -67,6 +67,11 @@ TCursor AsCursor(const PropertyValue& value) {
   throw PropertyError("unknown cursor '" + name + "'");
 }
 
+const TNotifyEvent& AsNotifyEvent(const EventHandler& handler) {
+  if (const auto* notify = std::get_if<TNotifyEvent>(&handler)) return *notify;
+  throw PropertyError("needs a handler taking only the sender");
+}
+
 int AsFontHeight(const PropertyValue& value) {
   const int height = std::abs(AsInt(value));
   if (height == 0 || height > 500) throw PropertyError("font height out of range");

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "vcl/color.h"
+#include "vcl/events.h"
 #include "vcl/form_description.h"
 #include "vcl/input.h"
 
@@ -23,6 +24,9 @@ const std::string& AsIdentifier(const PropertyValue& value);
 const IdentifierSet& AsSet(const PropertyValue& value);
 TColor AsColor(const PropertyValue& value);    // $00BBGGRR or a colour name (clBlack, ...)
 TCursor AsCursor(const PropertyValue& value);  // crDefault, crHandPoint
+
+// A handler bound to an event that passes only the sender.
+const TNotifyEvent& AsNotifyEvent(const EventHandler& handler);
 
 // Font.Height in a description is negative for a character height, as the old tools wrote it.
 int AsFontHeight(const PropertyValue& value);

@@ -239,9 +239,7 @@ bool TTrackBar::SetProperty(std::string_view name, const PropertyValue& value) {
 
 bool TTrackBar::SetEvent(std::string_view name, const EventHandler& handler) {
   if (name != "OnChange") return TControl::SetEvent(name, handler);
-  const auto* notify = std::get_if<TNotifyEvent>(&handler);
-  if (notify == nullptr) throw PropertyError("OnChange needs a handler taking only the sender");
-  OnChange = *notify;
+  OnChange = AsNotifyEvent(handler);
   return true;
 }
 
