@@ -132,7 +132,9 @@ TEST(RandomInput, EveryEventLeavesTheWindowConsistent) {
       ASSERT_EQ(length[row]->Caption(), tarvelio::FormatMillimetres(rod.length));
       ASSERT_EQ(elongation[row]->Caption(), tarvelio::FormatMillimetres(rod.elongation));
     }
-    if (changes > 0) ASSERT_EQ(form.teplota_udaj->Caption(), tarvelio::FormatTemperature(t));
+    if (changes > 0) {
+      ASSERT_EQ(form.teplota_udaj->Caption(), tarvelio::FormatTemperature(t));
+    }
     for (const HoverLog& log : hover) ASSERT_FALSE(log.broken) << "event " << event;
     // Repainting only what changed must give exactly the picture a full repaint gives.
     form.PaintChanged(canvas);
