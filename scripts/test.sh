@@ -24,3 +24,6 @@ FUZZ_BUILD_DIR=$build-fuzz bash "$root/scripts/fuzz.sh"
 
 echo "== format and lint"
 bash "$root/scripts/lint.sh" "$build"
+
+# Every stage stops the script on failure, so reaching here means all four passed.
+echo "stages: 4 passed, 0 failed"
