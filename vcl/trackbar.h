@@ -16,6 +16,9 @@ class TTrackBar : public TControl {
  public:
   TNotifyEvent OnChange;
 
+  TTrackBar() = default;
+  ~TTrackBar() override { StopPaging(); }  // a held press must not outlive the slider
+
   int Min() const { return min_; }
   int Max() const { return max_; }
   int Position() const { return position_; }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -184,6 +185,29 @@ end
   for (const auto& p : path) form.PointerAt(p);
   EXPECT_EQ(log, (std::vector<std::string>{"enter a", "leave a", "enter b", "leave b", "enter b",
                                            "leave b", "enter a", "leave a", "enter b", "leave b"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A handler that throws while the loop runs is reported, and the loop goes on: here through
+// the timers, which the loop runs the same way as input. With no display the report goes to
+// standard error.
+TEST(ExceptionReport, AFailingHandlerIsReportedAndTheRestStillRuns) {
+  vcl::Application->Title = "Lumiraks - Tarvelio";
+  int later = 0;
+  vcl::Application->StartTimer(0, 0, []() -> bool { throw vcl::Exception("Chyba obsluhy"); });
+  vcl::Application->StartTimer(0, 0, [&later] {
+    ++later;
+    return false;
+  });
+  ::testing::internal::CaptureStderr();
+  vcl::Application->RunDueTimers(vcl::TApplication::Clock::now() + std::chrono::seconds(1));
+  const std::string report = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find("Lumiraks - Tarvelio: Chyba obsluhy."), std::string::npos) << report;
+  EXPECT_EQ(later, 1);
+  EXPECT_FALSE(vcl::Application->NextTimerDue());  // the failed one-shot timer is gone too
 }
 
 }  // namespace

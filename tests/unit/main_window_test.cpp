@@ -246,3 +246,20 @@ TEST_F(MainWindow, CloseRequestEndsTheProcessWithStatusZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window can go away while the channel is still pressed: the repeat must go with it
+// rather than tick on a slider that no longer exists.
+TEST(TrackBarLifetime, APressHeldWhenTheWindowGoesAwayLeavesNoTimerBehind) {
+  {
+    TForm1 form;
+    form.Create();
+    form.MouseDown(vcl::MouseButton::Left, {500, 475});
+    ASSERT_TRUE(vcl::Application->NextTimerDue());
+  }
+  EXPECT_FALSE(vcl::Application->NextTimerDue());
+  vcl::Application->RunDueTimers(vcl::TApplication::Clock::now() + std::chrono::seconds(5));
+}
+
+}  // namespace
