@@ -39,7 +39,7 @@ struct Event {
   bool alt = false;
 };
 
-struct WindowSpec {
+struct WindowOptions {
   std::string title;
   Rect bounds;
   bool inTaskbar = true;
@@ -50,7 +50,7 @@ void Initialize();
 bool Initialized();
 Rect DisplayBounds();
 
-WindowId CreateWindow(const WindowSpec& spec);  // borderless and hidden; throws Exception
+WindowId CreateWindow(const WindowOptions& options);  // borderless and hidden; throws Exception
 void DestroyWindow(WindowId window);
 void ShowWindow(WindowId window);
 void HideWindow(WindowId window);

@@ -148,11 +148,12 @@ Rect DisplayBounds() {
   return {r.x, r.y, r.w, r.h};
 }
 
-WindowId CreateWindow(const WindowSpec& spec) {
+WindowId CreateWindow(const WindowOptions& options) {
   Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
-  if (!spec.inTaskbar) flags |= SDL_WINDOW_SKIP_TASKBAR;
-  SDL_Window* window = SDL_CreateWindow(spec.title.c_str(), spec.bounds.left, spec.bounds.top,
-                                        spec.bounds.width, spec.bounds.height, flags);
+  if (!options.inTaskbar) flags |= SDL_WINDOW_SKIP_TASKBAR;
+  SDL_Window* window =
+      SDL_CreateWindow(options.title.c_str(), options.bounds.left, options.bounds.top,
+                       options.bounds.width, options.bounds.height, flags);
   if (window == nullptr) throw Exception(std::string("Cannot create a window: ") + SDL_GetError());
   return SDL_GetWindowID(window);
 }

@@ -14,7 +14,7 @@ namespace {
 
 struct DecodedWave {
   bool playable = false;
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec format{};
   Uint8* samples = nullptr;  // owned by SDL_LoadWAV_RW's allocator, kept until the process ends
   Uint32 length = 0;
 };
@@ -109,7 +109,7 @@ const DecodedWave& Decode(std::span<const std::uint8_t> wave) {
   if (!inserted || wave.size() > INT_MAX || !ChunksFitInBytes(wave)) return decoded;
   SDL_RWops* source = SDL_RWFromConstMem(wave.data(), static_cast<int>(wave.size()));
   if (source == nullptr) return decoded;
-  if (SDL_LoadWAV_RW(source, 1, &decoded.spec, &decoded.samples, &decoded.length) == nullptr) {
+  if (SDL_LoadWAV_RW(source, 1, &decoded.format, &decoded.samples, &decoded.length) == nullptr) {
     decoded.samples = nullptr;
     return decoded;
   }
@@ -146,7 +146,7 @@ void PlayWave(std::span<const std::uint8_t> wave) noexcept {
     StopSound();
     if (wave.empty() || !EnsureAudio()) return;
     const DecodedWave& decoded = Decode(wave);
-    if (!decoded.playable || !OpenDeviceFor(decoded.spec)) return;
+    if (!decoded.playable || !OpenDeviceFor(decoded.format)) return;
     Silence();
     if (SDL_QueueAudio(state.device, decoded.samples, decoded.length) == 0) {
       SDL_PauseAudioDevice(state.device, 0);
@@ -164,10 +164,10 @@ bool IsPlayableWave(std::span<const std::uint8_t> wave) noexcept {
   if (wave.size() > INT_MAX || !ChunksFitInBytes(wave)) return false;
   SDL_RWops* source = SDL_RWFromConstMem(wave.data(), static_cast<int>(wave.size()));
   if (source == nullptr) return false;
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec format{};
   Uint8* samples = nullptr;
   Uint32 length = 0;
-  if (SDL_LoadWAV_RW(source, 1, &spec, &samples, &length) == nullptr) return false;
+  if (SDL_LoadWAV_RW(source, 1, &format, &samples, &length) == nullptr) return false;
   SDL_FreeWAV(samples);
   return length > 0;
 }
