@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ pkg-config
-  libsdl2-dev libfreetype-dev libjpeg62-turbo-dev
+  libsdl2-dev libfreetype-dev libjpeg62-turbo-dev libx11-dev libxfixes-dev
   fonts-liberation
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
