@@ -5,11 +5,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 exe=${1:-${BUILD_DIR:-$root/build}/tarvelio}
 work=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/fd" >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 100); do [[ -s "$work/fd" ]] && break; sleep 0.1; done
-export DISPLAY=:$(tr -dc 0-9 <"$work/fd")
+xvfb_pid=''
+trap 'kill $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
+. "$root/scripts/xvfb.sh"
+start_private_xvfb "$work"
 LC_ALL=cs_CZ.UTF-8 SDL_AUDIODRIVER=dummy "$exe" &
 app=$!
 timeout 20 xdotool search --sync --onlyvisible --name 'Lumiraks - Tarvelio' >/dev/null

@@ -101,9 +101,8 @@ void TApplication::ShowForm(TForm& form) {
       form.PlatformWindow = platform::CreateWindow({Title, bounds, &form == MainForm()});
       platform::SetWindowIcon(form.PlatformWindow, DefaultApplicationIcon());
     }
-    // The first frame is drawn before the window appears, and again once it is mapped.
-    form.Invalidate();
-    PaintForms();
+    // The server keeps nothing drawn into a window before it is mapped: the first frame goes
+    // out as soon as it is.
     platform::ShowWindow(form.PlatformWindow);
     platform::RaiseAndFocus(form.PlatformWindow);
     form.Invalidate();

@@ -42,11 +42,11 @@ Rect TTrackBar::ChannelRect() const {
 }
 
 // The thumb's centre moves over the channel's columns: min at the first, max at the last.
-Rect TTrackBar::ThumbRect() const {
+Rect TTrackBar::ThumbRectAt(int position) const {
   const Rect channel = ChannelRect();
   const int span = std::max(1, max_ - min_);
   const int travel = std::max(0, channel.width - 1);
-  const int centre = channel.left + ((position_ - min_) * travel + span / 2) / span;
+  const int centre = channel.left + ((position - min_) * travel + span / 2) / span;
   return {centre - kThumbWidth / 2, (Height() - thumbLength_) / 2, kThumbWidth, thumbLength_};
 }
 
@@ -67,10 +67,7 @@ void TTrackBar::Paint(Canvas& canvas) {
 
   if (showTicks_) {
     for (int tick : ticks_) {
-      const int saved = position_;
-      position_ = tick;
-      const Rect at = ThumbRect();
-      position_ = saved;
+      const Rect at = ThumbRectAt(tick);
       canvas.FillRect({at.left + kThumbWidth / 2, at.Bottom() + 1, 1, 3}, kDarkShadow);
     }
   }

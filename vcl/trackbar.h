@@ -29,7 +29,8 @@ class TTrackBar : public TControl {
 
   // Geometry shared by painting and the pointer, in control coordinates.
   Rect ChannelRect() const;
-  Rect ThumbRect() const;
+  Rect ThumbRect() const { return ThumbRectAt(position_); }
+  Rect ThumbRectAt(int position) const;
   int PositionAt(int x) const;
 
   void Paint(Canvas& canvas) override;
