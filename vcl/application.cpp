@@ -39,11 +39,11 @@ void TApplication::ShowException(const std::exception& e) {
   std::cerr << (Title.empty() ? "error" : Title) << ": " << text << '\n';
 }
 
-int TApplication::StartTimer(int firstDelayMs, int intervalMs, std::function<bool()> tick) {
+TimerHandle TApplication::StartTimer(int firstDelayMs, int intervalMs, std::function<bool()> tick) {
   const int id = nextTimerId_++;
   timers_[id] =
       Timer{Clock::now() + std::chrono::milliseconds(firstDelayMs), intervalMs, std::move(tick)};
-  return id;
+  return {*this, id};
 }
 
 void TApplication::StopTimer(int id) {

@@ -12,6 +12,7 @@
 #include "vcl/canvas.h"
 #include "vcl/form.h"
 #include "vcl/platform/platform.h"
+#include "vcl/timer.h"
 
 namespace vcl {
 
@@ -54,9 +55,9 @@ class TApplication : public TObject {
   static std::string ReportText(const std::string& message);
 
   // Calls `tick` after firstDelayMs and then every intervalMs while it returns true
-  // (intervalMs 0: once). Returns an id for StopTimer; never 0.
-  int StartTimer(int firstDelayMs, int intervalMs, std::function<bool()> tick);
-  void StopTimer(int id);
+  // (intervalMs 0: once), until the returned handle is stopped or destroyed.
+  [[nodiscard]] TimerHandle StartTimer(int firstDelayMs, int intervalMs,
+                                       std::function<bool()> tick);
   // Runs the timers due by `now`; the loop calls it, tests call it with a clock of their own.
   void RunDueTimers(Clock::time_point now);
   std::optional<Clock::time_point> NextTimerDue() const;
@@ -73,6 +74,10 @@ class TApplication : public TObject {
   const Canvas* FrameOf(const TForm& form) const;
 
  private:
+  friend class TimerHandle;
+  void StopTimer(int id);
+  bool TimerRunning(int id) const { return timers_.contains(id); }
+
   struct Timer {
     Clock::time_point due;
     int interval;

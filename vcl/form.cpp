@@ -12,7 +12,6 @@ namespace vcl {
 
 TForm::~TForm() {
   if (Application == nullptr) return;
-  if (hintTimer_ != 0) Application->StopTimer(hintTimer_);
   Application->FormDestroyed(*this);
 }
 
@@ -249,7 +248,6 @@ void TForm::PointerAt(std::optional<Point> p) {
     now->Dispatch(enter);
     if (now->ShowHint && !now->Hint.empty() && Application != nullptr) {
       hintTimer_ = Application->StartTimer(kHintDelayMs, 0, [this] {
-        hintTimer_ = 0;
         ShowTooltip();
         return false;
       });
@@ -272,15 +270,13 @@ void TForm::ShowTooltip() {
   tooltip_ = Tooltip{hover_->Hint, bounds};
   InvalidateRect(bounds);
   hintTimer_ = Application->StartTimer(kHintHideMs, 0, [this] {
-    hintTimer_ = 0;
     HideTooltip();
     return false;
   });
 }
 
 void TForm::HideTooltip() {
-  if (hintTimer_ != 0 && Application != nullptr) Application->StopTimer(hintTimer_);
-  hintTimer_ = 0;
+  hintTimer_.Stop();
   if (tooltip_) {
     InvalidateRect(tooltip_->bounds);
     tooltip_.reset();

@@ -7,6 +7,7 @@
 
 #include "vcl/control.h"
 #include "vcl/font.h"
+#include "vcl/timer.h"
 
 namespace vcl {
 
@@ -129,7 +130,7 @@ class TForm : public TObject {
   TControl* hover_ = nullptr;
   Point pointer_{};
   std::optional<Tooltip> tooltip_;
-  int hintTimer_ = 0;
+  TimerHandle hintTimer_;
 };
 
 }  // namespace vcl

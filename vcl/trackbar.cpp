@@ -138,8 +138,7 @@ bool TTrackBar::PageTowardPointer() {
 
 void TTrackBar::StopPaging() {
   paging_ = false;
-  if (repeatTimer_ != 0) Application->StopTimer(repeatTimer_);
-  repeatTimer_ = 0;
+  repeatTimer_.Stop();
 }
 
 void TTrackBar::MouseMove(Point p) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "vcl/control.h"
+#include "vcl/timer.h"
 
 namespace vcl {
 
@@ -17,7 +18,6 @@ class TTrackBar : public TControl {
   TNotifyEvent OnChange;
 
   TTrackBar() = default;
-  ~TTrackBar() override { StopPaging(); }  // a held press must not outlive the slider
 
   int Min() const { return min_; }
   int Max() const { return max_; }
@@ -70,7 +70,7 @@ class TTrackBar : public TControl {
   int dragOffset_ = 0;  // pointer x minus thumb centre at the press
   bool paging_ = false;
   int pointerX_ = 0;
-  int repeatTimer_ = 0;
+  TimerHandle repeatTimer_;  // stops with the slider, so a held press cannot outlive it
 };
 
 }  // namespace vcl

@@ -197,8 +197,9 @@ namespace {
 TEST(ExceptionReport, AFailingHandlerIsReportedAndTheRestStillRuns) {
   vcl::Application->Title = "Lumiraks - Tarvelio";
   int later = 0;
-  vcl::Application->StartTimer(0, 0, []() -> bool { throw vcl::Exception("Chyba obsluhy"); });
-  vcl::Application->StartTimer(0, 0, [&later] {
+  const vcl::TimerHandle failing =
+      vcl::Application->StartTimer(0, 0, []() -> bool { throw vcl::Exception("Chyba obsluhy"); });
+  const vcl::TimerHandle next = vcl::Application->StartTimer(0, 0, [&later] {
     ++later;
     return false;
   });
