@@ -1,18 +1,13 @@
 #include <exception>
 
-#include "app/pozadi.h"
-#include "ui/main.h"
+#include "app/startup.h"
 #include "vcl/application.h"
-#include "vcl/exception.h"
 
 using vcl::Application;
 
 int main() {
   try {
-    Application->Initialize();
-    Application->Title = "Lumiraks - Tarvelio";
-    Application->CreateForm(Form2);
-    Application->CreateForm(Form1);
+    PrepareApplication();
     Application->Run();
   } catch (const std::exception& e) {
     // A program that could not start must not look as if it ran.

@@ -17,8 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/pozadi.h"
-#include "ui/main.h"
+#include "app/startup.h"
 #include "vcl/application.h"
 
 extern char** environ;
@@ -26,10 +25,7 @@ extern char** environ;
 namespace {
 
 int OursToFirstFrame() {
-  vcl::Application->Initialize();
-  vcl::Application->Title = "Lumiraks - Tarvelio";
-  vcl::Application->CreateForm(Form2);
-  vcl::Application->CreateForm(Form1);
+  PrepareApplication();
   vcl::Application->MainForm()->Show();  // what the event loop does first
   std::fflush(nullptr);
   _exit(0);  // the frames are on the server; stop the clock
