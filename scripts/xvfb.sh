@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # The one way this project starts a private X server.
 #
 # Sourced: start_private_xvfb WORKDIR [SIZE] [FBDIR] starts Xvfb on a display number it picks
@@ -24,7 +25,8 @@ start_private_xvfb() {
     kill "$xvfb_pid" 2>/dev/null
     return 1
   }
-  export DISPLAY=:$(tr -dc 0-9 <"$work/displayfd")
+  DISPLAY=:$(tr -dc 0-9 <"$work/displayfd")
+  export DISPLAY
 }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then

@@ -7,7 +7,7 @@ keeps its screenshot in the build directory (e2e-screenshots/).
 
 Usage: tarvelio_e2e.py path/to/tarvelio [SCENARIO...]   (all scenarios when none is named)
 Exit status 0 when every check passed, 1 when one failed, 77 when a tool is missing (outside
-CI, where a missing tool is a missing install step and fails), 2 when the run could not start.
+CI, where a missing tool is a missing install step and fails), 2 for a wrong command line.
 """
 
 import os
@@ -64,7 +64,8 @@ class Scenario:
             self.session.grab().save_png(shot)
         except (OSError, ValueError, AttributeError) as error:
             shot = f"(no screenshot: {error})"
-        print(f"  FAIL [{self.name}] {message}\n       at {_scenario_line()}\n       screenshot: {shot}", flush=True)
+        print(f"  FAIL [{self.name}] {message}", flush=True)
+        print(f"       at {_scenario_line()}\n       screenshot: {shot}", flush=True)
 
     def abort(self, message):
         self.fail(message)
@@ -81,9 +82,8 @@ class Scenario:
         """Starts the program and waits until both windows are up, the main one has the focus
         and its picture has stopped changing."""
         self.session.xdotool("mousemove", "1", "1")  # away from every control: no hover, no tooltip
-        self.session.start_program(
-            self.exe, {"SDL_VIDEODRIVER": "x11", "SDL_AUDIODRIVER": "dummy", "LC_ALL": "cs_CZ.UTF-8", **env}
-        )
+        defaults = {"SDL_VIDEODRIVER": "x11", "SDL_AUDIODRIVER": "dummy", "LC_ALL": "cs_CZ.UTF-8"}
+        self.session.start_program(self.exe, {**defaults, **env})
         if not wait_until(10000, self._find_windows, 0.02):
             self.abort(f"the two windows titled '{TITLE}' did not appear within 10 s")
         if not wait_until(3000, lambda: self.session.focused_window() == self.main_id):
@@ -120,7 +120,9 @@ class Scenario:
     def expect_exit_zero(self, what, timeout_ms):
         status = self.session.wait_exit(timeout_ms)
         shown = "still running" if status is None else status
-        self.check(status == 0, f"{what}: expected exit status 0 within {timeout_ms} ms, got: {shown}")
+        self.check(
+            status == 0, f"{what}: expected exit status 0 within {timeout_ms} ms, got: {shown}"
+        )
 
     # -------------------------------------------------------------- input and screen
 
@@ -193,7 +195,8 @@ class Scenario:
     def reddish_count(self, shot, x, y, w, h):
         """Pixels of a client rectangle whose red exceeds their blue by more than 80: the
         hovered (red-orange) button pictures; the idle ones are grey."""
-        return sum(1 for r, _, b in shot.pixels(self.main_x + x, self.main_y + y, w, h) if r - b > 80)
+        pixels = shot.pixels(self.main_x + x, self.main_y + y, w, h)
+        return sum(1 for r, _, b in pixels if r - b > 80)
 
 
 def _widths_match(expected, seen):
@@ -214,7 +217,8 @@ def _scenario_line():
         frame = frame.f_back
     if frame is None:
         return "(outside a scenario)"
-    return f"{os.path.basename(frame.f_code.co_filename)}:{frame.f_lineno} in {frame.f_code.co_name}"
+    code = frame.f_code
+    return f"{os.path.basename(code.co_filename)}:{frame.f_lineno} in {code.co_name}"
 
 
 # ---------------------------------------------------------------------------------- scenarios
@@ -237,8 +241,9 @@ def scenario_geometry(s):
     after_root = seen[1:] if seen[:1] == [root] else seen
     if after_root[:1] != [WINDOW_COLOUR] or len(seen) < 2 or seen[-1] != WINDOW_COLOUR:
         s.fail(
-            f"client (700,30) from start on: expected {root} (the root window), then {WINDOW_COLOUR} "
-            f"from the first frame on and at the end; seen in order: {' '.join(seen)}"
+            f"client (700,30) from start on: expected {root} (the root window), then "
+            f"{WINDOW_COLOUR} from the first frame on and at the end; "
+            f"seen in order: {' '.join(seen)}"
         )
     elif seen != [root, WINDOW_COLOUR]:
         # Showing the backdrop covers the main window until the activation rule raises it
@@ -246,7 +251,8 @@ def scenario_geometry(s):
         print(f"  note: client (700,30) from start on: {' '.join(seen)}")
 
     s.check(
-        (s.main_x, s.main_y) == (x, y), f"main window at {s.main_x},{s.main_y}, expected centred at {x},{y}"
+        (s.main_x, s.main_y) == (x, y),
+        f"main window at {s.main_x},{s.main_y}, expected centred at {x},{y}",
     )
     shot = s.grab()
     around = [(x - 1, y - 1), (x + 800, y + 600), (x - 1, y + 300), (x + 400, y + 600), (0, 0)]
@@ -254,12 +260,14 @@ def scenario_geometry(s):
     outside = [shot.colour(*point) for point in around]
     s.check(
         outside == ["000000"] * 6,
-        f"pixels around the main window and in the screen corners {around} expected black, seen: {outside}",
+        f"pixels around the main window and in the screen corners {around} expected black, "
+        f"seen: {outside}",
     )
     corners = [(x, y), (x + 799, y), (x, y + 599), (x + 799, y + 599)]
     inside = [shot.colour(*point) for point in corners]
     s.check(
-        inside == [WINDOW_COLOUR] * 4, f"the main window's corner pixels expected {WINDOW_COLOUR}, seen: {inside}"
+        inside == [WINDOW_COLOUR] * 4,
+        f"the main window's corner pixels expected {WINDOW_COLOUR}, seen: {inside}",
     )
     extents = s.session.xprop(s.main_id, "_NET_FRAME_EXTENTS")
     s.check(extents.endswith("= 0, 0, 0, 0"), f"main window has a frame: {extents}")
@@ -282,14 +290,24 @@ def scenario_keys(s):
         ("350 °C (End)", ["End"], AT_350, DETAIL_350),
         ("-50 °C (Home)", ["Home"], AT_MINUS_50, DETAIL_MINUS_50),
         ("-30 °C (Right x20)", ["Right"] * 20, "196 . . . . 193", "95 . . . . 90"),
-        ("-5 °C (Down x10, Page Down x15)", ["Down"] * 10 + ["Page_Down"] * 15, ". . . . . 196", ". . . . . 95"),
+        (
+            "-5 °C (Down x10, Page Down x15)",
+            ["Down"] * 10 + ["Page_Down"] * 15,
+            ". . . . . 196",
+            ". . . . . 95",
+        ),
         (
             "220 °C (End, Left x100, Up x20, Page Up x10)",
             ["End"] + ["Left"] * 100 + ["Up"] * 20 + ["Page_Up"] * 10,
             ". . . . 218 .",
             ". . . . 128 .",
         ),
-        ("100 °C (Home, Page Down x150)", ["Home"] + ["Page_Down"] * 150, "204 . 210 . . .", "107 . 116 . . ."),
+        (
+            "100 °C (Home, Page Down x150)",
+            ["Home"] + ["Page_Down"] * 150,
+            "204 . 210 . . .",
+            "107 . 116 . . .",
+        ),
     )
     previous = s.region(s.grab(), *READOUT)
     for step, keys, overview, detail in steps:
@@ -313,7 +331,11 @@ def scenario_separator(s):
         start = s.region(shot, *WHOLE_WINDOW)
         bars_start = s.region(shot, 0, 64, 560, 380)
         if locale == "C":
-            s.check(start == start_cs, "LC_ALL=C: the start window differs from the one under cs_CZ (start captions are literal)")
+            s.check(
+                start == start_cs,
+                "LC_ALL=C: the start window differs from the one under cs_CZ "
+                "(start captions are literal)",
+            )
         start_cs = start
         s.keys("End", "Home", *["Right"] * 70)
         shot = s.expect_widths(f"{locale}: back to 20 °C", AT_20, DETAIL_20)
@@ -322,7 +344,10 @@ def scenario_separator(s):
         back = s.region(shot, *WHOLE_WINDOW)
         if locale == "C":
             s.check(back != start, "LC_ALL=C: readouts kept the comma after a move")
-            s.check(s.region(shot, 0, 64, 560, 380) == bars_start, "LC_ALL=C: back at 20 °C the bars differ from the start")
+            s.check(
+                s.region(shot, 0, 64, 560, 380) == bars_start,
+                "LC_ALL=C: back at 20 °C the bars differ from the start",
+            )
         else:
             s.check(back == start, f"{locale}: back at 20 °C the window differs from the start")
 
@@ -342,12 +367,16 @@ def scenario_drag(s):
     thumb = shot.colour(*s.client(thumb_x(350), THUMB_Y))
     s.check(
         thumb == face,
-        f"no thumb at its 350 °C place (client x {thumb_x(350)}): expected the thumb face {face}, seen {thumb}",
+        f"no thumb at its 350 °C place (client x {thumb_x(350)}): "
+        f"expected the thumb face {face}, seen {thumb}",
     )
     dragged = s.region(shot, *WHOLE_WINDOW)
     s.keys("End")
     time.sleep(0.3)
-    s.check(s.region(s.grab(), *WHOLE_WINDOW) == dragged, "End after dragging to 350 °C changed the window")
+    s.check(
+        s.region(s.grab(), *WHOLE_WINDOW) == dragged,
+        "End after dragging to 350 °C changed the window",
+    )
     s.xdotool("mousemove", *s.client(thumb_x(350), THUMB_Y), "mousedown", 1, "sleep", 0.1,
               "mousemove", 3, s.main_y + THUMB_Y, "sleep", 0.1, "mouseup", 1)
     s.xdotool("mousemove", 1, 1)
@@ -367,7 +396,8 @@ def scenario_backdrop_click(s):
         )
     time.sleep(0.3)
     s.check(
-        s.region(s.grab(), 0, 0, 800, 440) == before, "after a click on the backdrop the main window is not fully in front"
+        s.region(s.grab(), 0, 0, 800, 440) == before,
+        "after a click on the backdrop the main window is not fully in front",
     )
     s.keys("End")  # the keys still reach the slider
     s.expect_widths("End after the backdrop click", AT_350, DETAIL_350)
@@ -387,7 +417,10 @@ def scenario_alt_f4_while_playing(s):
         except OSError:
             return False
 
-    s.check(wait_until(3000, sounding), f"the commentary did not start playing (only silence in {audio})")
+    s.check(
+        wait_until(3000, sounding),
+        f"the commentary did not start playing (only silence in {audio})",
+    )
     s.xdotool("key", "alt+F4")
     s.expect_exit_zero("Alt+F4", 2000)
 
@@ -413,7 +446,9 @@ def scenario_hover(s):
         shot = s.grab()
         idle = s.region(shot, left, 560, width, 27)
         red = s.reddish_count(shot, left, 560, width, 27)
-        s.check(red == 0, f"{button} button is red before the pointer comes ({red} red-orange pixels)")
+        s.check(
+            red == 0, f"{button} button is red before the pointer comes ({red} red-orange pixels)"
+        )
         s.xdotool("mousemove", *s.client(left + width // 2, 573))
         hovered = 0
 
@@ -424,12 +459,16 @@ def scenario_hover(s):
             return hovered > 50
 
         if not wait_until(2000, red_orange):
-            s.fail(f"{button} button under the pointer: expected more than 50 red-orange pixels, {hovered} found")
+            s.fail(
+                f"{button} button under the pointer: expected more than 50 red-orange pixels, "
+                f"{hovered} found"
+            )
         last_row = s.region(shot, left, 586, width, 1)
         window_row = bytes.fromhex(WINDOW_COLOUR) * width
         s.check(
             last_row == window_row,
-            f"{button} button under the pointer: its 27th row (client y 586) is not the window colour",
+            f"{button} button under the pointer: "
+            "its 27th row (client y 586) is not the window colour",
         )
         s.xdotool("mousemove", *s.client(400, 30))
         s.check(
@@ -461,16 +500,19 @@ def scenario_tooltip(s):
 
     s.check(
         wait_until(3000, tooltip_below),
-        f"no tooltip box ({TOOLTIP_COLOUR}) below the pointer resting on the slider: {below} such pixels",
+        f"no tooltip box ({TOOLTIP_COLOUR}) below the pointer resting on the slider: "
+        f"{below} such pixels",
     )
     above = _colour_count(shot, TOOLTIP_COLOUR, px - 20, py - 60, 320, 61)
     s.check(above == 0, f"{above} tooltip pixels at or above the pointer")
-    s.check(early == 0, f"the tooltip appeared at once, before the pointer had rested ({early} pixels)")
-    s.xdotool("mousemove", *s.client(400, 30))
     s.check(
-        wait_until(2000, lambda: _colour_count(s.grab(), TOOLTIP_COLOUR, px - 20, py + 1, 320, 60) == 0),
-        "the tooltip stayed after the pointer left the slider",
+        early == 0, f"the tooltip appeared at once, before the pointer had rested ({early} pixels)"
     )
+    s.xdotool("mousemove", *s.client(400, 30))
+    def gone():
+        return _colour_count(s.grab(), TOOLTIP_COLOUR, px - 20, py + 1, 320, 60) == 0
+
+    s.check(wait_until(2000, gone), "the tooltip stayed after the pointer left the slider")
 
 
 def scenario_cursor(s):
@@ -495,7 +537,9 @@ def scenario_cursor(s):
     )
     for place, x, y, expected in places:
         seen = shape_at(x, y)
-        s.check(seen == expected, f"{place} (client {x},{y}): expected pointer {expected}, saw {seen}")
+        s.check(
+            seen == expected, f"{place} (client {x},{y}): expected pointer {expected}, saw {seen}"
+        )
 
 
 # Name: (scenario, screen size). Centring depends on the screen: geometry once more on a
@@ -556,7 +600,8 @@ def main(argv):
     names = argv[2:] or list(SCENARIOS)
     unknown = [name for name in names if name not in SCENARIOS]
     if unknown:
-        print(f"unknown scenario {' '.join(unknown)}; known: {' '.join(SCENARIOS)}", file=sys.stderr)
+        known = " ".join(SCENARIOS)
+        print(f"unknown scenario {' '.join(unknown)}; known: {known}", file=sys.stderr)
         return 2
     missing = missing_tools()
     if missing:

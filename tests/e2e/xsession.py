@@ -32,7 +32,9 @@ OPENBOX_RC = """<?xml version="1.0" encoding="UTF-8"?>
   </keyboard>
   <mouse>
     <context name="Client">
-      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Left" action="Press">
+        <action name="Focus"/><action name="Raise"/>
+      </mousebind>
       <mousebind button="A-Middle" action="Press"><action name="Close"/></mousebind>
     </context>
   </mouse>
@@ -119,12 +121,15 @@ class Shot:
 
     def save_png(self, path):
         def chunk(kind, body):
-            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+            crc = zlib.crc32(kind + body)
+            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", crc)
 
         rows = b"".join(b"\0" + row for row in self._rows(0, 0, self.width, self.height))
         with open(path, "wb") as png:
             png.write(b"\x89PNG\r\n\x1a\n")
-            png.write(chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)))
+            # 8 bits a channel, colour type 2 (RGB), no interlace
+            header = struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)
+            png.write(chunk(b"IHDR", header))
             png.write(chunk(b"IDAT", zlib.compress(rows, 1)))
             png.write(chunk(b"IEND", b""))
 
@@ -142,7 +147,9 @@ class Framebuffer:
         header_size, width, height, byte_order = field[0], field[4], field[5], field[7]
         bits_per_pixel, stride, masks, colours = field[11], field[12], field[14:17], field[19]
         if bits_per_pixel != 32 or masks != (0xFF0000, 0xFF00, 0xFF):
-            raise SetupError(f"unexpected framebuffer: {bits_per_pixel} bits a pixel, masks {masks}")
+            raise SetupError(
+                f"unexpected framebuffer: {bits_per_pixel} bits a pixel, masks {masks}"
+            )
         self.width, self.height, self.stride = width, height, stride
         self.offset = header_size + colours * 12
         self.lsb_first = byte_order == 0
@@ -182,7 +189,13 @@ class PixelWatcher:
         open(history_path, "w").close()
         self._process = multiprocessing.Process(
             target=_watch_pixel,
-            args=(path, framebuffer.pixel_offset(x, y), framebuffer.lsb_first, history_path, seconds),
+            args=(
+                path,
+                framebuffer.pixel_offset(x, y),
+                framebuffer.lsb_first,
+                history_path,
+                seconds,
+            ),
             daemon=True,
         )
         self._process.start()
@@ -243,7 +256,8 @@ class PointerControl:
         if not self._display:
             raise SetupError(f"cannot open display {display}")
         major, minor = ctypes.c_int(4), ctypes.c_int(0)  # hiding came with version 4
-        if not xfixes.XFixesQueryVersion(self._display, ctypes.byref(major), ctypes.byref(minor)) or major.value < 4:
+        known = xfixes.XFixesQueryVersion(self._display, ctypes.byref(major), ctypes.byref(minor))
+        if not known or major.value < 4:
             raise SetupError(f"XFixes {major.value}.{minor.value} cannot hide the pointer")
 
     def hide(self):
@@ -258,7 +272,8 @@ class PointerControl:
             raise SetupError("XFixes gave no pointer image")
         try:
             c = image.contents
-            pixels = struct.pack(f"{c.width * c.height}I", *(c.pixels[i] & 0xFFFFFFFF for i in range(c.width * c.height)))
+            count = c.width * c.height
+            pixels = struct.pack(f"{count}I", *(c.pixels[i] & 0xFFFFFFFF for i in range(count)))
             return f"{c.width}x{c.height}+{c.xhot}+{c.yhot}:{zlib.crc32(pixels):08x}"
         finally:
             self._xlib.XFree(image)
@@ -308,10 +323,12 @@ class Session:
             file.write(OPENBOX_RC)
         wm_log = os.path.join(self.work, "openbox.log")
         with open(wm_log, "w") as log:
-            self.wm = subprocess.Popen(
-                ["openbox", "--sm-disable", "--config-file", rc], env=self.env, stdout=log, stderr=log
-            )
-        if not wait_until(10000, lambda: "window id" in self.xprop_root("_NET_SUPPORTING_WM_CHECK")):
+            command = ["openbox", "--sm-disable", "--config-file", rc]
+            self.wm = subprocess.Popen(command, env=self.env, stdout=log, stderr=log)
+        def managed():
+            return "window id" in self.xprop_root("_NET_SUPPORTING_WM_CHECK")
+
+        if not wait_until(10000, managed):
             raise SetupError(f"openbox did not start:\n{_tail(wm_log)}")
         print(f"# display {display} at {self.width}x{self.height}", flush=True)
 
@@ -358,7 +375,8 @@ class Session:
     def visible_windows(self, title):
         """(id, x, y, width, height) of each mapped window named exactly `title`."""
         found = []
-        for window in self.tool("xdotool", "search", "--onlyvisible", "--name", f"^{title}$").split():
+        search = ("xdotool", "search", "--onlyvisible", "--name", f"^{title}$")
+        for window in self.tool(*search).split():
             info = {}
             for line in self.tool("xwininfo", "-id", window).splitlines():
                 key, _, value = line.strip().partition(":")
@@ -377,7 +395,8 @@ class Session:
         return self.framebuffer.grab()
 
     def watch_pixel(self, x, y):
-        return PixelWatcher(self.framebuffer, self.framebuffer_path, x, y, os.path.join(self.work, "pixel_history"))
+        history = os.path.join(self.work, "pixel_history")
+        return PixelWatcher(self.framebuffer, self.framebuffer_path, x, y, history)
 
     # -------------------------------------------------------------- the program
 
