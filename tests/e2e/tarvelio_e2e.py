@@ -16,6 +16,7 @@ import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 from xsession import SetupError, Session, missing_tools, wait_until
 
 TITLE = "Lumiraks - Tarvelio"
