@@ -6,13 +6,14 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ pkg-config
-  libsdl2-dev libfreetype-dev libjpeg62-turbo-dev libx11-dev libxfixes-dev
+  libsdl2-dev libfreetype-dev libjpeg62-turbo-dev libx11-dev
   fonts-liberation
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format clang-tidy valgrind locales
-  # end-to-end: a real X server, a window manager, input and screenshots
-  xvfb openbox xdotool imagemagick x11-utils
+  # end-to-end: a real X server, a window manager, input and screenshots (imagemagick for
+  # scripts/screenshot.sh), the checker in Python with XFixes through ctypes
+  xvfb openbox xdotool imagemagick x11-utils python3 libxfixes3
   # sound checks
   sox
 )

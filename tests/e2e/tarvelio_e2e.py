@@ -1,0 +1,624 @@
+#!/usr/bin/env python3
+"""End-to-end checks of the real executable: a private Xvfb server with openbox as the window
+manager, input through xdotool, verdicts from the screen's pixels, the window tree and the
+exit status. Each scenario runs on a server of its own and starts the program afresh; a failed
+check names its scenario and its line here, says what was expected and what was seen, and
+keeps its screenshot in the build directory (e2e-screenshots/).
+
+Usage: tarvelio_e2e.py path/to/tarvelio [SCENARIO...]   (all scenarios when none is named)
+Exit status 0 when every check passed, 1 when one failed, 77 when a tool is missing (outside
+CI, where a missing tool is a missing install step and fails), 2 for a wrong command line.
+"""
+
+import os
+import signal
+import sys
+import tempfile
+import time
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from xsession import SetupError, Session, missing_tools, wait_until
+
+TITLE = "Lumiraks - Tarvelio"
+WINDOW_COLOUR = "F7F7EF"
+TOOLTIP_COLOUR = "FFFFE1"
+ROW_TOPS = (88, 147, 206, 266, 325, 384)  # Fe Cu Zn Pb CuZn Al
+OVERVIEW_LEFT, REFERENCE_LINE = 56, 256  # Shape4, drawn over the overview bars
+DETAIL_LEFT, DETAIL_MARK = 312, 412  # Shape1, drawn over the detail bars
+
+# Bar widths of the six rods; "." matches any width (the published values name only some rods).
+AT_20, DETAIL_20 = "200 200 200 200 200 200", "100 100 100 100 100 100"
+AT_MINUS_50, DETAIL_MINUS_50 = "195 194 190 197 193 191", "93 91 85 96 90 87"
+AT_350, DETAIL_350 = "219 228 244 209 231 239", "129 142 166 114 147 159"
+
+
+def thumb_x(celsius):
+    """Thumb centre in client x: the channel starts 8 px into the 505-px slider and the thumb's
+    centre travels over its 488 columns."""
+    return 48 + 8 + ((celsius + 50) * 488 + 200) // 400
+
+
+THUMB_Y = 464 + 12
+READOUT = (576, 452, 224, 50)  # the temperature readout, client rectangle
+WHOLE_WINDOW = (0, 0, 800, 600)
+
+
+class ScenarioAborted(Exception):
+    """A failure already recorded that leaves nothing further to check in the scenario."""
+
+
+class Scenario:
+    """One scenario on its own server: the program's windows and the verdicts."""
+
+    def __init__(self, name, session, exe, shots_dir):
+        self.name, self.session, self.exe, self.shots_dir = name, session, exe, shots_dir
+        self.failures = 0
+        self.main_id = self.back_id = None
+        self.main_x = self.main_y = None
+
+    # -------------------------------------------------------------- verdicts
+
+    def fail(self, message):
+        self.failures += 1
+        shot = os.path.join(self.shots_dir, f"{self.name}-{self.failures}.png")
+        try:
+            self.session.grab().save_png(shot)
+        except (OSError, ValueError, AttributeError) as error:
+            shot = f"(no screenshot: {error})"
+        print(f"  FAIL [{self.name}] {message}", flush=True)
+        print(f"       at {_scenario_line()}\n       screenshot: {shot}", flush=True)
+
+    def abort(self, message):
+        self.fail(message)
+        raise ScenarioAborted()
+
+    def check(self, ok, message):
+        if not ok:
+            self.fail(message)
+        return ok
+
+    # -------------------------------------------------------------- the program
+
+    def start_app(self, **env):
+        """Starts the program and waits until both windows are up, the main one has the focus
+        and its picture has stopped changing."""
+        self.session.xdotool("mousemove", "1", "1")  # away from every control: no hover, no tooltip
+        defaults = {"SDL_VIDEODRIVER": "x11", "SDL_AUDIODRIVER": "dummy", "LC_ALL": "cs_CZ.UTF-8"}
+        self.session.start_program(self.exe, {**defaults, **env})
+        if not wait_until(10000, self._find_windows, 0.02):
+            self.abort(f"the two windows titled '{TITLE}' did not appear within 10 s")
+        if not wait_until(3000, lambda: self.session.focused_window() == self.main_id):
+            self.abort("the main window did not get the keyboard focus after start")
+        self._settle()
+
+    def _find_windows(self):
+        screen = (0, 0, self.session.width, self.session.height)
+        self.main_id = self.back_id = None
+        for window, x, y, w, h in self.session.visible_windows(TITLE):
+            if (w, h) == (800, 600):
+                self.main_id, self.main_x, self.main_y = window, x, y
+            elif (x, y, w, h) == screen:
+                self.back_id = window
+        return self.main_id is not None and self.back_id is not None
+
+    def _settle(self):
+        """Mapping the backdrop covers the main window until the activation rule raises it
+        again, which may come after the focus: wait (at most 2 s) until the window shows its
+        colour and two shots a tenth of a second apart agree. What it then shows is for the
+        checks to judge."""
+        previous = None
+
+        def settled():
+            nonlocal previous
+            shot = self.grab()
+            current = self.region(shot, *WHOLE_WINDOW)
+            done = current == previous and shot.colour(*self.client(700, 30)) == WINDOW_COLOUR
+            previous = current
+            return done
+
+        wait_until(2000, settled, 0.1)
+
+    def expect_exit_zero(self, what, timeout_ms):
+        status = self.session.wait_exit(timeout_ms)
+        shown = "still running" if status is None else status
+        self.check(
+            status == 0, f"{what}: expected exit status 0 within {timeout_ms} ms, got: {shown}"
+        )
+
+    # -------------------------------------------------------------- input and screen
+
+    def xdotool(self, *args):
+        self.session.xdotool(*(str(arg) for arg in args))
+
+    def keys(self, *names):
+        self.xdotool("key", "--delay", 4, *names)
+
+    def client(self, x, y):
+        """Screen position of a client position of the main window."""
+        return self.main_x + x, self.main_y + y
+
+    def grab(self):
+        return self.session.grab()
+
+    def region(self, shot, x, y, w, h):
+        """A client rectangle's pixels, for comparing shots."""
+        return shot.region(self.main_x + x, self.main_y + y, w, h)
+
+    def bar_widths(self, shot, left, mark):
+        """The widths of the bars that start at client x = left, read on the middle row of each
+        bar. A bar's last column is its black outline; after it the window colour begins. The
+        mark drawn over the bars at x = mark is black too: a bar ending just before it is told
+        apart from one ending on it by the column before the mark (outline black, or fill)."""
+        window, black = bytes.fromhex(WINDOW_COLOUR), bytes(3)
+        widths = []
+        for top in ROW_TOPS:
+            row = self.region(shot, 0, top + 15, 800, 1)
+            colour = [row[i : i + 3] for i in range(0, len(row), 3)]
+            x = left
+            while x < 800 and colour[x] != window:
+                x += 1
+            if x == 800:
+                widths.append("none")
+            elif colour[x - 1] != black:
+                widths.append(f"no-outline@{x - 1}")
+            elif x - 1 == mark and colour[mark - 1] == black:
+                widths.append(str(mark - left))
+            else:
+                widths.append(str(x - left))
+        return " ".join(widths)
+
+    def expect_widths(self, label, overview, detail):
+        """Waits (about 3 s at most) until both bar sets show the expected widths in two shots a
+        tenth of a second apart: the repaint follows the input asynchronously, and a long key
+        sequence passes through other widths on its way. Returns the last shot, or None after
+        a failure that reports the widths last seen."""
+        deadline = time.monotonic() + 3
+        matched = 0
+        while True:
+            shot = self.grab()
+            seen_overview = self.bar_widths(shot, OVERVIEW_LEFT, REFERENCE_LINE)
+            seen_detail = self.bar_widths(shot, DETAIL_LEFT, DETAIL_MARK)
+            if _widths_match(overview, seen_overview) and _widths_match(detail, seen_detail):
+                matched += 1
+                if matched == 2:
+                    return shot
+            else:
+                matched = 0
+                if time.monotonic() >= deadline:
+                    break
+            time.sleep(0.1)
+        self.fail(
+            f"{label}: overview bars expected [{overview}] seen [{seen_overview}]; "
+            f"detail bars expected [{detail}] seen [{seen_detail}]"
+        )
+        return None
+
+    def reddish_count(self, shot, x, y, w, h):
+        """Pixels of a client rectangle whose red exceeds their blue by more than 80: the
+        hovered (red-orange) button pictures; the idle ones are grey."""
+        pixels = shot.pixels(self.main_x + x, self.main_y + y, w, h)
+        return sum(1 for r, _, b in pixels if r - b > 80)
+
+
+def _widths_match(expected, seen):
+    seen = seen.split()
+    return all(want in (".", got) for want, got in zip(expected.split(), seen))
+
+
+def _colour_count(shot, colour, x, y, w, h):
+    """Pixels of a screen rectangle with the given colour."""
+    rgb = tuple(int(colour[i : i + 2], 16) for i in (0, 2, 4))
+    return sum(1 for pixel in shot.pixels(x, y, w, h) if pixel == rgb)
+
+
+def _scenario_line():
+    """file:line of the innermost scenario function on the stack: where the failed check is."""
+    frame = sys._getframe(1)
+    while frame is not None and not frame.f_code.co_name.startswith("scenario_"):
+        frame = frame.f_back
+    if frame is None:
+        return "(outside a scenario)"
+    code = frame.f_code
+    return f"{os.path.basename(code.co_filename)}:{frame.f_lineno} in {code.co_name}"
+
+
+# ---------------------------------------------------------------------------------- scenarios
+
+
+def scenario_geometry(s):
+    """Centred 800 x 600 without frame on a black full-screen backdrop; the taskbar entry is the
+    backdrop's; the window's first frame already has the window colour (never the design
+    white)."""
+    width, height = s.session.width, s.session.height
+    x, y = (width - 800) // 2, (height - 600) // 2
+    root = s.grab().colour(x + 700, y + 30)  # no program yet: the bare root window
+    watcher = s.session.watch_pixel(x + 700, y + 30)
+    try:
+        s.check(wait_until(5000, watcher.started), "the pixel watcher did not start")
+        s.start_app()
+        time.sleep(0.5)  # both windows are up and the main one has the focus: the start has settled
+    finally:
+        seen = watcher.stop()
+    after_root = seen[1:] if seen[:1] == [root] else seen
+    if after_root[:1] != [WINDOW_COLOUR] or len(seen) < 2 or seen[-1] != WINDOW_COLOUR:
+        s.fail(
+            f"client (700,30) from start on: expected {root} (the root window), then "
+            f"{WINDOW_COLOUR} from the first frame on and at the end; "
+            f"seen in order: {' '.join(seen)}"
+        )
+    elif seen != [root, WINDOW_COLOUR]:
+        # Showing the backdrop covers the main window until the activation rule raises it
+        # again: a flash the start sequence implies, worth seeing but not a fault.
+        print(f"  note: client (700,30) from start on: {' '.join(seen)}")
+
+    s.check(
+        (s.main_x, s.main_y) == (x, y),
+        f"main window at {s.main_x},{s.main_y}, expected centred at {x},{y}",
+    )
+    shot = s.grab()
+    around = [(x - 1, y - 1), (x + 800, y + 600), (x - 1, y + 300), (x + 400, y + 600), (0, 0)]
+    around.append((width - 1, height - 1))
+    outside = [shot.colour(*point) for point in around]
+    s.check(
+        outside == ["000000"] * 6,
+        f"pixels around the main window and in the screen corners {around} expected black, "
+        f"seen: {outside}",
+    )
+    corners = [(x, y), (x + 799, y), (x, y + 599), (x + 799, y + 599)]
+    inside = [shot.colour(*point) for point in corners]
+    s.check(
+        inside == [WINDOW_COLOUR] * 4,
+        f"the main window's corner pixels expected {WINDOW_COLOUR}, seen: {inside}",
+    )
+    extents = s.session.xprop(s.main_id, "_NET_FRAME_EXTENTS")
+    s.check(extents.endswith("= 0, 0, 0, 0"), f"main window has a frame: {extents}")
+    state_main = s.session.xprop(s.main_id, "_NET_WM_STATE")
+    state_back = s.session.xprop(s.back_id, "_NET_WM_STATE")
+    s.check("_NET_WM_STATE_SKIP_TASKBAR" in state_main, f"main window in the taskbar: {state_main}")
+    s.check(
+        "_NET_WM_STATE_SKIP_TASKBAR" not in state_back,
+        f"the backdrop, the taskbar entry, skips the taskbar: {state_back}",
+    )
+    s.expect_widths("start", AT_20, DETAIL_20)
+
+
+def scenario_keys(s):
+    """Keys on the focused slider, in sequence. The four published truncation cases sit between
+    whole pixels, so a width computed in other arithmetic lands one pixel off."""
+    s.start_app()
+    steps = (
+        ("19 °C (Left)", ["Left"], "199 . . . . .", "99 . . . . ."),
+        ("350 °C (End)", ["End"], AT_350, DETAIL_350),
+        ("-50 °C (Home)", ["Home"], AT_MINUS_50, DETAIL_MINUS_50),
+        ("-30 °C (Right x20)", ["Right"] * 20, "196 . . . . 193", "95 . . . . 90"),
+        (
+            "-5 °C (Down x10, Page Down x15)",
+            ["Down"] * 10 + ["Page_Down"] * 15,
+            ". . . . . 196",
+            ". . . . . 95",
+        ),
+        (
+            "220 °C (End, Left x100, Up x20, Page Up x10)",
+            ["End"] + ["Left"] * 100 + ["Up"] * 20 + ["Page_Up"] * 10,
+            ". . . . 218 .",
+            ". . . . 128 .",
+        ),
+        (
+            "100 °C (Home, Page Down x150)",
+            ["Home"] + ["Page_Down"] * 150,
+            "204 . 210 . . .",
+            "107 . 116 . . .",
+        ),
+    )
+    previous = s.region(s.grab(), *READOUT)
+    for step, keys, overview, detail in steps:
+        s.keys(*keys)
+        shot = s.expect_widths(step, overview, detail)
+        if shot is None:
+            continue
+        readout = s.region(shot, *READOUT)
+        s.check(readout != previous, f"{step}: the temperature readout did not change")
+        previous = readout
+
+
+def scenario_separator(s):
+    """Back at 20 °C the window is exactly as at start where the decimal separator is a comma;
+    where it is a point, the start captions still show the literal comma and only the readouts
+    change once the slider has moved."""
+    start_cs = None
+    for locale in ("cs_CZ.UTF-8", "C"):
+        s.start_app(LC_ALL=locale)
+        shot = s.grab()
+        start = s.region(shot, *WHOLE_WINDOW)
+        bars_start = s.region(shot, 0, 64, 560, 380)
+        if locale == "C":
+            s.check(
+                start == start_cs,
+                "LC_ALL=C: the start window differs from the one under cs_CZ "
+                "(start captions are literal)",
+            )
+        start_cs = start
+        s.keys("End", "Home", *["Right"] * 70)
+        shot = s.expect_widths(f"{locale}: back to 20 °C", AT_20, DETAIL_20)
+        if shot is None:
+            continue
+        back = s.region(shot, *WHOLE_WINDOW)
+        if locale == "C":
+            s.check(back != start, "LC_ALL=C: readouts kept the comma after a move")
+            s.check(
+                s.region(shot, 0, 64, 560, 380) == bars_start,
+                "LC_ALL=C: back at 20 °C the bars differ from the start",
+            )
+        else:
+            s.check(back == start, f"{locale}: back at 20 °C the window differs from the start")
+
+
+def scenario_drag(s):
+    """A drag follows the pointer also outside the window; ending it at 350 °C leaves the same
+    window as the End key (a repeated position changes nothing)."""
+    s.start_app()
+    face = s.grab().colour(*s.client(thumb_x(20), THUMB_Y))
+    s.xdotool("mousemove", *s.client(thumb_x(20), THUMB_Y), "mousedown", 1, "sleep", 0.1,
+              "mousemove_relative", 100, 0, "sleep", 0.1,
+              "mousemove", *s.client(850, THUMB_Y + 40), "sleep", 0.1, "mouseup", 1)
+    s.xdotool("mousemove", 1, 1)
+    shot = s.expect_widths("dragged right past the window", AT_350, DETAIL_350)
+    if shot is None:
+        return
+    thumb = shot.colour(*s.client(thumb_x(350), THUMB_Y))
+    s.check(
+        thumb == face,
+        f"no thumb at its 350 °C place (client x {thumb_x(350)}): "
+        f"expected the thumb face {face}, seen {thumb}",
+    )
+    dragged = s.region(shot, *WHOLE_WINDOW)
+    s.keys("End")
+    time.sleep(0.3)
+    s.check(
+        s.region(s.grab(), *WHOLE_WINDOW) == dragged,
+        "End after dragging to 350 °C changed the window",
+    )
+    s.xdotool("mousemove", *s.client(thumb_x(350), THUMB_Y), "mousedown", 1, "sleep", 0.1,
+              "mousemove", 3, s.main_y + THUMB_Y, "sleep", 0.1, "mouseup", 1)
+    s.xdotool("mousemove", 1, 1)
+    s.expect_widths("dragged left past the window", AT_MINUS_50, DETAIL_MINUS_50)
+
+
+def scenario_backdrop_click(s):
+    """A click on the backdrop raises it; the main window must come back in front with the
+    focus."""
+    s.start_app()
+    before = s.region(s.grab(), 0, 0, 800, 440)
+    s.xdotool("mousemove", 5, 5, "click", 1)
+    if not wait_until(2000, lambda: s.session.focused_window() == s.main_id):
+        s.fail(
+            f"after a click on the backdrop the focus is on {s.session.focused_window()}, "
+            f"not the main window {s.main_id}"
+        )
+    time.sleep(0.3)
+    s.check(
+        s.region(s.grab(), 0, 0, 800, 440) == before,
+        "after a click on the backdrop the main window is not fully in front",
+    )
+    s.keys("End")  # the keys still reach the slider
+    s.expect_widths("End after the backdrop click", AT_350, DETAIL_350)
+
+
+def scenario_alt_f4_while_playing(s):
+    """Alt+F4 ends the process at once with status 0, also while the commentary plays (its
+    audio thread is running then)."""
+    audio = os.path.join(s.session.work, "audio.raw")
+    s.start_app(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=audio)
+    s.xdotool("mousemove", *s.client(60, 573), "click", 1, "mousemove", 1, 1)
+
+    def sounding():
+        try:
+            with open(audio, "rb") as file:
+                return file.read().strip(b"\0") != b""
+        except OSError:
+            return False
+
+    s.check(
+        wait_until(3000, sounding),
+        f"the commentary did not start playing (only silence in {audio})",
+    )
+    s.xdotool("key", "alt+F4")
+    s.expect_exit_zero("Alt+F4", 2000)
+
+
+def scenario_close_icon(s):
+    s.start_app()
+    s.xdotool("mousemove", *s.client(780, 12), "click", 1)
+    s.expect_exit_zero("click on the close icon", 2000)
+
+
+def scenario_backdrop_close(s):
+    """openbox's Alt+Middle binding sends the backdrop a WM_DELETE_WINDOW (see xsession.py)."""
+    s.start_app()
+    s.xdotool("mousemove", 5, 5, "keydown", "alt", "click", 2, "keyup", "alt")
+    s.expect_exit_zero("close request to the backdrop", 3000)
+
+
+def scenario_hover(s):
+    """Both buttons turn red-orange under the pointer, one row shorter (the hovered pictures are
+    26 rows high, the idle ones 27), and come back exactly when it leaves."""
+    s.start_app()
+    for button, left, width in (("commentary", 16, 94), ("stop", 128, 25)):
+        shot = s.grab()
+        idle = s.region(shot, left, 560, width, 27)
+        red = s.reddish_count(shot, left, 560, width, 27)
+        s.check(
+            red == 0, f"{button} button is red before the pointer comes ({red} red-orange pixels)"
+        )
+        s.xdotool("mousemove", *s.client(left + width // 2, 573))
+        hovered = 0
+
+        def red_orange():
+            nonlocal shot, hovered
+            shot = s.grab()
+            hovered = s.reddish_count(shot, left, 560, width, 27)
+            return hovered > 50
+
+        if not wait_until(2000, red_orange):
+            s.fail(
+                f"{button} button under the pointer: expected more than 50 red-orange pixels, "
+                f"{hovered} found"
+            )
+        last_row = s.region(shot, left, 586, width, 1)
+        window_row = bytes.fromhex(WINDOW_COLOUR) * width
+        s.check(
+            last_row == window_row,
+            f"{button} button under the pointer: "
+            "its 27th row (client y 586) is not the window colour",
+        )
+        s.xdotool("mousemove", *s.client(400, 30))
+        s.check(
+            wait_until(2000, lambda: s.region(s.grab(), left, 560, width, 27) == idle),
+            f"{button} button did not return to its idle picture when the pointer left",
+        )
+
+
+def scenario_tooltip(s):
+    """The slider's tooltip appears below the pointer resting on it, and goes when the pointer
+    leaves."""
+    s.start_app()
+    px, py = s.client(300, THUMB_Y)
+    s.xdotool("mousemove", px, py)
+    moved = time.monotonic()
+    time.sleep(0.15)
+    shot = s.grab()
+    early = 0
+    # judged only when the shot came well before the half second of rest
+    if time.monotonic() - moved < 0.4:
+        early = _colour_count(shot, TOOLTIP_COLOUR, px - 20, py - 60, 320, 120)
+    below = 0
+
+    def tooltip_below():
+        nonlocal shot, below
+        shot = s.grab()
+        below = _colour_count(shot, TOOLTIP_COLOUR, px - 20, py + 1, 320, 60)
+        return below > 300
+
+    s.check(
+        wait_until(3000, tooltip_below),
+        f"no tooltip box ({TOOLTIP_COLOUR}) below the pointer resting on the slider: "
+        f"{below} such pixels",
+    )
+    above = _colour_count(shot, TOOLTIP_COLOUR, px - 20, py - 60, 320, 61)
+    s.check(above == 0, f"{above} tooltip pixels at or above the pointer")
+    s.check(
+        early == 0, f"the tooltip appeared at once, before the pointer had rested ({early} pixels)"
+    )
+    s.xdotool("mousemove", *s.client(400, 30))
+    def gone():
+        return _colour_count(s.grab(), TOOLTIP_COLOUR, px - 20, py + 1, 320, 60) == 0
+
+    s.check(wait_until(2000, gone), "the tooltip stayed after the pointer left the slider")
+
+
+def scenario_cursor(s):
+    """The pointer's shape over the program: a hand over the slider, the close icon and both
+    commentary buttons, the ordinary arrow elsewhere."""
+    s.start_app()
+
+    def shape_at(x, y):  # once the program has had time to set it
+        s.xdotool("mousemove", *s.client(x, y))
+        time.sleep(0.3)
+        return s.session.pointer.shape()
+
+    arrow = shape_at(700, 300)
+    hand = shape_at(300, 476)  # the slider
+    s.check(hand != arrow, f"the slider shows the same pointer as the empty window: {hand}")
+    places = (
+        ("close icon", 780, 12, hand),
+        ("commentary button", 40, 572, hand),
+        ("stop button", 140, 572, hand),
+        ("empty window again", 700, 520, arrow),
+        ("a bar (not a control that takes the pointer)", 150, 100, arrow),
+    )
+    for place, x, y, expected in places:
+        seen = shape_at(x, y)
+        s.check(
+            seen == expected, f"{place} (client {x},{y}): expected pointer {expected}, saw {seen}"
+        )
+
+
+# Name: (scenario, screen size). Centring depends on the screen: geometry once more on a
+# larger one.
+SCENARIOS = {
+    "geometry": (scenario_geometry, (1024, 768)),
+    "keys": (scenario_keys, (1024, 768)),
+    "separator": (scenario_separator, (1024, 768)),
+    "drag": (scenario_drag, (1024, 768)),
+    "backdrop_click": (scenario_backdrop_click, (1024, 768)),
+    "alt_f4_while_playing": (scenario_alt_f4_while_playing, (1024, 768)),
+    "close_icon": (scenario_close_icon, (1024, 768)),
+    "backdrop_close": (scenario_backdrop_close, (1024, 768)),
+    "hover": (scenario_hover, (1024, 768)),
+    "tooltip": (scenario_tooltip, (1024, 768)),
+    "cursor": (scenario_cursor, (1024, 768)),
+    "geometry_1280x1024": (scenario_geometry, (1280, 1024)),
+}
+
+
+def run_scenario(name, exe, shots_dir):
+    """True when every check of the scenario passed."""
+    function, (width, height) = SCENARIOS[name]
+    for old in os.listdir(shots_dir):
+        if old.startswith(f"{name}-") and old.endswith(".png"):
+            os.remove(os.path.join(shots_dir, old))
+    started = time.monotonic()
+    with tempfile.TemporaryDirectory(prefix="tarvelio-e2e.") as work:
+        session = Session(work, width, height)
+        scenario = Scenario(name, session, exe, shots_dir)
+        try:
+            session.start()
+            function(scenario)
+        except ScenarioAborted:
+            pass
+        except SetupError as error:
+            scenario.fail(str(error))
+        finally:
+            output = session.program_output()
+            session.close()
+    if scenario.failures == 0:
+        print(f"ok   {name} ({(time.monotonic() - started) * 1000:.0f} ms)", flush=True)
+        return True
+    print(f"FAIL {name}")
+    for line in output.splitlines():
+        print(f"       app: {line}")
+    return False
+
+
+def main(argv):
+    if len(argv) < 2:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    exe = os.path.realpath(argv[1])
+    if not os.access(exe, os.X_OK):
+        print(f"not an executable: {exe}", file=sys.stderr)
+        return 2
+    names = argv[2:] or list(SCENARIOS)
+    unknown = [name for name in names if name not in SCENARIOS]
+    if unknown:
+        known = " ".join(SCENARIOS)
+        print(f"unknown scenario {' '.join(unknown)}; known: {known}", file=sys.stderr)
+        return 2
+    missing = missing_tools()
+    if missing:
+        # In CI a missing tool is a missing install step, not a reason to skip.
+        if os.environ.get("CI"):
+            print(f"FAIL: not installed: {' '.join(missing)}")
+            return 1
+        print(f"SKIP: not installed: {' '.join(missing)}")
+        return 77
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(130))  # still stop the servers
+    shots_dir = os.path.join(os.path.dirname(exe), "e2e-screenshots")
+    os.makedirs(shots_dir, exist_ok=True)
+    failed = [name for name in names if not run_scenario(name, exe, shots_dir)]
+    print(f"{len(names) - len(failed)} passed, {len(failed)} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
