@@ -31,6 +31,7 @@ int OursToFirstFrame() {
   vcl::Application->CreateForm(Form2);
   vcl::Application->CreateForm(Form1);
   vcl::Application->MainForm()->Show();  // what the event loop does first
+  vcl::Application->PaintForms();
   std::fflush(nullptr);
   _exit(0);  // the frames are on the server; stop the clock
 }

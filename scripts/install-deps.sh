@@ -13,6 +13,8 @@ packages=(
   clang libclang-rt-14-dev clang-format clang-tidy valgrind locales
   # end-to-end: a real X server, a window manager, input and screenshots
   xvfb openbox xdotool imagemagick x11-utils
+  # ... and the desktops the full-screen surface is checked on, and a server that can resize
+  tint2 xfwm4 xfce4-panel dbus-x11 xserver-xephyr
   # sound checks
   sox
 )
