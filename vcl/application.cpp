@@ -240,11 +240,10 @@ void TApplication::ComposeScreen(Canvas& screen) const {
 }
 
 TForm* TApplication::FormAt(Point p) const {
-  for (auto it = zOrder_.rbegin(); it != zOrder_.rend(); ++it) {
-    const TForm& form = **it;
-    if (Rect{form.Left, form.Top, form.ClientWidth(), form.ClientHeight()}.Contains(p)) return *it;
-  }
-  return nullptr;
+  const auto hit = std::find_if(zOrder_.rbegin(), zOrder_.rend(), [p](const TForm* form) {
+    return Rect{form->Left, form->Top, form->ClientWidth(), form->ClientHeight()}.Contains(p);
+  });
+  return hit == zOrder_.rend() ? nullptr : *hit;
 }
 
 void TApplication::Run() {

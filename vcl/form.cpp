@@ -178,9 +178,10 @@ void TForm::PaintTo(Canvas& canvas) {
 }
 
 std::vector<Rect> TForm::PaintChanged(Canvas& canvas) {
-  const std::vector<Rect> changed = TakeChanges();
-  for (const Rect& area : changed)
+  std::vector<Rect> changed = TakeChanges();
+  for (const Rect& area : changed) {
     PaintArea(canvas, area.Intersected({0, 0, canvas.Width(), canvas.Height()}));
+  }
   return changed;
 }
 
