@@ -1,5 +1,6 @@
 #include "vcl/application.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "vcl/application_icon.h"
@@ -24,6 +25,7 @@ void TApplication::OpenDisplay() {
   if (hasDisplay_ || !usesDisplay_) return;
   platform::Initialize();
   hasDisplay_ = true;
+  screen_ = platform::OpenSurface(Title, DefaultApplicationIcon());
 }
 
 std::string TApplication::ReportText(const std::string& message) {
@@ -86,44 +88,28 @@ void TApplication::RunDueTimers(Clock::time_point now) {
 
 void TApplication::ShowForm(TForm& form) {
   OpenDisplay();
-  if (hasDisplay_) {
-    if (form.PlatformWindow == 0) {
-      const Rect display = platform::DisplayBounds();
-      Rect bounds{form.Left, form.Top, form.ClientWidth(), form.ClientHeight()};
-      if (form.WindowState == TWindowState::wsMaximized) {
-        bounds = display;
-        form.SetClientSize(display.width, display.height);
-      } else if (form.Position == TPosition::poScreenCenter) {
-        bounds.left = display.left + (display.width - bounds.width) / 2;
-        bounds.top = display.top + (display.height - bounds.height) / 2;
-      }
-      // One taskbar entry for the whole program, under the application's title.
-      form.PlatformWindow = platform::CreateWindow({Title, bounds, &form == MainForm()});
-      platform::SetWindowIcon(form.PlatformWindow, DefaultApplicationIcon());
-    }
-    // The server keeps nothing drawn into a window before it is mapped: the first frame goes
-    // out as soon as it is.
-    platform::ShowWindow(form.PlatformWindow);
-    platform::RaiseAndFocus(form.PlatformWindow);
-    form.Invalidate();
-    PaintForms();
+  if (std::find(zOrder_.begin(), zOrder_.end(), &form) == zOrder_.end()) {
+    Place(form);
+    zOrder_.push_back(&form);
+    Damage({form.Left, form.Top, form.ClientWidth(), form.ClientHeight()});
+  } else {
+    BringToFront(form);
   }
   ActivateForm(&form);
 }
 
 void TApplication::HideForm(TForm& form) {
-  if (hasDisplay_ && form.PlatformWindow != 0) platform::HideWindow(form.PlatformWindow);
+  const auto it = std::find(zOrder_.begin(), zOrder_.end(), &form);
+  if (it != zOrder_.end()) {
+    zOrder_.erase(it);
+    Damage({form.Left, form.Top, form.ClientWidth(), form.ClientHeight()});
+  }
+  if (capture_ == &form) capture_ = nullptr;
   if (active_ == &form) active_ = nullptr;
 }
 
 void TApplication::FocusForm(TForm& form) {
-  if (hasDisplay_ && form.PlatformWindow != 0) {
-    platform::RaiseAndFocus(form.PlatformWindow);
-    // The server keeps nothing of a covered window: show the whole frame again at once rather
-    // than after the exposure comes round through the event queue.
-    form.Invalidate();
-    PaintForms();
-  }
+  BringToFront(form);
   ActivateForm(&form);
 }
 
@@ -140,8 +126,62 @@ void TApplication::ActivateForm(TForm* form) {
 }
 
 void TApplication::FormDestroyed(const TForm& form) {
+  const auto it = std::find(zOrder_.begin(), zOrder_.end(), &form);
+  if (it != zOrder_.end()) {
+    zOrder_.erase(it);
+    Damage({form.Left, form.Top, form.ClientWidth(), form.ClientHeight()});
+  }
+  if (capture_ == &form) capture_ = nullptr;
   if (active_ == &form) active_ = nullptr;
   frames_.erase(&form);
+}
+
+// A maximised form covers the screen; a centred one sits in its middle, reaching past its edges
+// where the screen is the smaller.
+void TApplication::Place(TForm& form) {
+  if (form.WindowState == TWindowState::wsMaximized) {
+    form.Left = screen_.left;
+    form.Top = screen_.top;
+    if (form.ClientWidth() != screen_.width || form.ClientHeight() != screen_.height) {
+      form.SetClientSize(screen_.width, screen_.height);
+    }
+  } else if (form.Position == TPosition::poScreenCenter) {
+    form.Left = screen_.left + (screen_.width - form.ClientWidth()) / 2;
+    form.Top = screen_.top + (screen_.height - form.ClientHeight()) / 2;
+  }
+}
+
+void TApplication::BringToFront(TForm& form) {
+  const auto it = std::find(zOrder_.begin(), zOrder_.end(), &form);
+  if (it == zOrder_.end() || it + 1 == zOrder_.end()) return;
+  zOrder_.erase(it);
+  zOrder_.push_back(&form);
+  Damage({form.Left, form.Top, form.ClientWidth(), form.ClientHeight()});
+}
+
+void TApplication::Damage(const Rect& area) {
+  Rect part = area.Intersected(screen_);
+  if (part.Empty()) return;
+  // Overlapping areas become one, so no pixel is composed twice.
+  for (auto it = damage_.begin(); it != damage_.end();) {
+    if (it->Intersected(part).Empty()) {
+      ++it;
+      continue;
+    }
+    part = part.United(*it);
+    damage_.erase(it);
+    it = damage_.begin();
+  }
+  damage_.push_back(part);
+}
+
+void TApplication::ScreenResized(int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  if (width == screen_.width && height == screen_.height) return;
+  screen_ = {0, 0, width, height};
+  damage_.clear();
+  for (TForm* form : zOrder_) Place(*form);
+  Damage(screen_);
 }
 
 const Canvas* TApplication::FrameOf(const TForm& form) const {
@@ -149,28 +189,61 @@ const Canvas* TApplication::FrameOf(const TForm& form) const {
   return it == frames_.end() ? nullptr : &it->second;
 }
 
-void TApplication::PaintForms() {
-  for (const auto& form : forms_) {
-    if (!form->Visible() || !form->NeedsPaint()) continue;
-    auto it = frames_.find(form.get());
-    if (it == frames_.end() || it->second.Width() != form->ClientWidth() ||
-        it->second.Height() != form->ClientHeight()) {
-      it = frames_.insert_or_assign(form.get(), Canvas(form->ClientWidth(), form->ClientHeight()))
-               .first;
-      form->Invalidate();  // a new canvas has nothing of the form yet
-    }
-    const std::vector<Rect> painted = form->PaintChanged(it->second);
-    if (hasDisplay_ && form->PlatformWindow != 0) {
-      platform::Present(form->PlatformWindow, it->second, painted);
-    }
+std::vector<Layer> TApplication::Layers() const {
+  std::vector<Layer> layers;
+  layers.reserve(zOrder_.size());
+  for (const TForm* form : zOrder_) {
+    const Rect bounds{form->Left, form->Top, form->ClientWidth(), form->ClientHeight()};
+    const Canvas* frame = FrameOf(*form);
+    layers.push_back({bounds, frame, frame == nullptr ? ToXrgb(form->Color()) : 0});
   }
+  return layers;
 }
 
-TForm* TApplication::FormOfWindow(std::uint32_t window) const {
-  for (const auto& form : forms_) {
-    if (form->PlatformWindow == window && window != 0) return form.get();
+void TApplication::PaintForms() {
+  for (TForm* form : zOrder_) {
+    if (!form->NeedsPaint()) continue;
+    std::vector<Rect> changed;
+    if (form->PlainFill()) {
+      // Nothing but its colour: filled where it shows, never stored.
+      frames_.erase(form);
+      changed = form->TakeChanges();
+    } else {
+      auto it = frames_.find(form);
+      if (it == frames_.end() || it->second.Width() != form->ClientWidth() ||
+          it->second.Height() != form->ClientHeight()) {
+        it =
+            frames_.insert_or_assign(form, Canvas(form->ClientWidth(), form->ClientHeight())).first;
+        form->Invalidate();  // a new canvas has nothing of the form yet
+      }
+      changed = form->PaintChanged(it->second);
+    }
+    for (const Rect& area : changed) Damage(area.Translated(form->Left, form->Top));
   }
-  return nullptr;
+  if (damage_.empty()) return;
+  if (hasDisplay_) {
+    if (!surfaceShown_) {
+      // The server keeps nothing drawn into a window before it is mapped: map first, then the
+      // first frame goes out whole.
+      platform::ShowSurface();
+      surfaceShown_ = true;
+      damage_.assign(1, screen_);
+    }
+    platform::Present(Layers(), damage_);
+  }
+  damage_.clear();
+}
+
+void TApplication::ComposeScreen(Canvas& screen) const {
+  const Rect whole = screen_;
+  Compose(screen, Layers(), std::span<const Rect>(&whole, 1));
+}
+
+TForm* TApplication::FormAt(Point p) const {
+  const auto hit = std::find_if(zOrder_.rbegin(), zOrder_.rend(), [p](const TForm* form) {
+    return Rect{form->Left, form->Top, form->ClientWidth(), form->ClientHeight()}.Contains(p);
+  });
+  return hit == zOrder_.rend() ? nullptr : *hit;
 }
 
 void TApplication::Run() {
@@ -203,42 +276,44 @@ void TApplication::HandleEvents(int timeoutMs) {
   }
 }
 
+void TApplication::HandleEvent(const platform::Event& event) {
+  try {
+    Dispatch(event);
+  } catch (const std::exception& e) {
+    ShowException(e);
+  }
+  UpdatePointer();
+}
+
 void TApplication::Dispatch(const platform::Event& event) {
   using platform::EventType;
-  if (event.type == EventType::Quit) {
-    Terminate();
-    return;
-  }
-  TForm* form = FormOfWindow(event.window);
-  const bool pointerEvent = event.type == EventType::MouseMove ||
-                            event.type == EventType::MouseDown || event.type == EventType::MouseUp;
-  if (pointerEvent) {
-    pointerWindow_ = event.window;
-    pointer_ = event.position;
-  }
   switch (event.type) {
-    case EventType::CloseRequest:
-      if (form != nullptr) form->Close();
+    case EventType::Quit:
+      Terminate();
       break;
+    case EventType::CloseRequest: {
+      // The one native window stands for the active form: closing it closes that form.
+      TForm* target = active_ != nullptr ? active_ : (zOrder_.empty() ? nullptr : zOrder_.back());
+      if (target != nullptr) target->Close();
+      break;
+    }
     case EventType::FocusGained:
-      ActivateForm(form);
+      // Back from another program: the form that was active stays so; if none, the topmost.
+      if (active_ == nullptr && !zOrder_.empty()) ActivateForm(zOrder_.back());
       break;
     case EventType::Exposed:
-      if (form != nullptr) form->Invalidate();
+      Damage(screen_);
+      break;
+    case EventType::ScreenResized:
+      ScreenResized(event.width, event.height);
       break;
     case EventType::MouseLeave:
-      if (pointerWindow_ == event.window) pointerWindow_ = 0;
+      pointerInside_ = false;
       break;
     case EventType::MouseMove:
-      if (form != nullptr) form->MouseMove(event.position);
-      break;
     case EventType::MouseDown:
-      // A press activates the window it lands on, with or without a window manager.
-      if (form != nullptr && form != active_) ActivateForm(form);
-      if (form != nullptr) form->MouseDown(event.button, event.position);
-      break;
     case EventType::MouseUp:
-      if (form != nullptr) form->MouseUp(event.button, event.position);
+      DispatchPointer(event);
       break;
     case EventType::MouseWheel:
       if (active_ != nullptr) active_->MouseWheel(event.wheel);
@@ -249,23 +324,49 @@ void TApplication::Dispatch(const platform::Event& event) {
     case EventType::KeyUp:
       if (active_ != nullptr) active_->KeyUp(event.key);
       break;
-    case EventType::Quit:
+  }
+}
+
+void TApplication::DispatchPointer(const platform::Event& event) {
+  using platform::EventType;
+  pointer_ = event.position;
+  pointerInside_ = screen_.Contains(pointer_);
+  TForm* form = capture_ != nullptr ? capture_ : FormAt(pointer_);
+  if (form == nullptr) return;
+  if (event.type == EventType::MouseDown && capture_ == nullptr) {
+    capture_ = form;
+    // A press raises and activates the form it lands on; an activation handler may stack the
+    // forms anew before anything is shown.
+    BringToFront(*form);
+    ActivateForm(form);
+  }
+  const Point local{pointer_.x - form->Left, pointer_.y - form->Top};
+  switch (event.type) {
+    case EventType::MouseDown:
+      form->MouseDown(event.button, local);
+      break;
+    case EventType::MouseMove:
+      form->MouseMove(local);
+      break;
+    default:
+      capture_ = nullptr;
+      form->MouseUp(event.button, local);
       break;
   }
 }
 
-// Hover is decided from where the last pointer event put the pointer, in that event's window,
-// so a stray enter after a click elsewhere does not light up a control.
+// Hover follows the topmost form under the pointer: the form it left hears of it before the
+// form it came to, so a leave always comes before the next enter.
 void TApplication::UpdatePointer() {
-  TCursor cursor = TCursor::crDefault;
-  for (const auto& form : forms_) {
-    const Rect client{0, 0, form->ClientWidth(), form->ClientHeight()};
-    const bool here = form->Visible() && pointerWindow_ != 0 &&
-                      form->PlatformWindow == pointerWindow_ && client.Contains(pointer_);
-    form->PointerAt(here ? std::optional<Point>(pointer_) : std::nullopt);
-    if (here) cursor = form->CurrentCursor();
+  TForm* over = pointerInside_ ? FormAt(pointer_) : nullptr;
+  for (TForm* form : zOrder_) {
+    if (form != over) form->PointerAt(std::nullopt);
   }
-  platform::SetCursor(cursor);
+  if (over != nullptr) over->PointerAt(Point{pointer_.x - over->Left, pointer_.y - over->Top});
+  const TForm* shaping = capture_ != nullptr ? capture_ : over;
+  if (hasDisplay_) {
+    platform::SetCursor(shaping != nullptr ? shaping->CurrentCursor() : TCursor::crDefault);
+  }
 }
 
 }  // namespace vcl

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "vcl/canvas.h"
+#include "vcl/compositor.h"
 #include "vcl/form.h"
 #include "vcl/platform/platform.h"
 #include "vcl/timer.h"
@@ -18,6 +19,11 @@ namespace vcl {
 
 // The application object: it owns the forms, runs the event loop, keeps the timers and reports
 // exceptions. The first form created is the main form: closing it ends the loop.
+//
+// The forms share one screen: the platform's full-screen surface (in tests, a screen of their
+// own size). Shown forms are layers on it, stacked in z-order; the application hit-tests the
+// pointer through them, keeps the pointer with the form that got the press, sends keys to the
+// active form, and composes what changed before anything is shown.
 class TApplication : public TObject {
  public:
   using Clock = std::chrono::steady_clock;
@@ -30,8 +36,8 @@ class TApplication : public TObject {
 
   std::string Title;
 
-  // From here on, shown forms get windows on the display. Without it (tests) forms live only
-  // in their canvases.
+  // From here on, the first form shown opens the surface on the display. Without it (tests)
+  // forms live only in their canvases.
   void Initialize();
   bool HasDisplay() const { return hasDisplay_; }
 
@@ -69,9 +75,18 @@ class TApplication : public TObject {
   void ActivateForm(TForm* form);
   void FormDestroyed(const TForm& form);
 
-  // Repaints what changed; with a display also shows it.
+  // Repaints what changed and composes it; with a display also shows it.
   void PaintForms();
   const Canvas* FrameOf(const TForm& form) const;
+
+  // The screen the forms are shown on, and the shown forms on it, bottom first.
+  const Rect& Screen() const { return screen_; }
+  const std::vector<TForm*>& ZOrder() const { return zOrder_; }
+  // Composes the whole screen as the surface shows it (after PaintForms), with no display.
+  void ComposeScreen(Canvas& screen) const;
+  // One event from the platform, handled as the loop handles a batch of them (tests drive the
+  // application with it).
+  void HandleEvent(const platform::Event& event);
 
  private:
   friend class TimerHandle;
@@ -83,11 +98,17 @@ class TApplication : public TObject {
     int interval;
     std::function<bool()> tick;
   };
-  TForm* FormOfWindow(std::uint32_t window) const;
   void HandleEvents(int timeoutMs);
   void Dispatch(const platform::Event& event);
+  void DispatchPointer(const platform::Event& event);
   void UpdatePointer();
   void OpenDisplay();
+  TForm* FormAt(Point p) const;  // topmost shown form there
+  void Place(TForm& form);
+  void BringToFront(TForm& form);
+  void Damage(const Rect& area);
+  void ScreenResized(int width, int height);
+  std::vector<Layer> Layers() const;
 
   std::vector<std::unique_ptr<TForm>> forms_;
   std::map<const TForm*, Canvas> frames_;
@@ -96,9 +117,14 @@ class TApplication : public TObject {
   TForm* active_ = nullptr;
   bool usesDisplay_ = false;
   bool hasDisplay_ = false;
+  bool surfaceShown_ = false;
   bool terminated_ = false;
-  std::uint32_t pointerWindow_ = 0;
-  Point pointer_{};
+  Rect screen_{0, 0, 1024, 768};
+  std::vector<TForm*> zOrder_;
+  std::vector<Rect> damage_;  // screen areas to compose and show
+  TForm* capture_ = nullptr;  // the form that got the press keeps the pointer until release
+  bool pointerInside_ = false;
+  Point pointer_{};  // screen coordinates
 };
 
 // The one application object, as the old library had it.

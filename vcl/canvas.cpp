@@ -74,6 +74,21 @@ void Canvas::DrawBitmap(Point topLeft, const Bitmap& bitmap) {
   }
 }
 
+void Canvas::CopyFrom(const Canvas& source, const Rect& from, Point to) {
+  const Rect readable = from.Intersected({0, 0, source.width_, source.height_});
+  const Rect target =
+      readable.Translated(to.x - from.left, to.y - from.top).Intersected({0, 0, width_, height_});
+  if (target.Empty()) return;
+  const int sx = target.left - (to.x - from.left);
+  const int sy = target.top - (to.y - from.top);
+  for (int row = 0; row < target.height; ++row) {
+    const Xrgb* src =
+        source.pixels_.data() + static_cast<std::size_t>(sy + row) * source.width_ + sx;
+    Xrgb* dst = pixels_.data() + static_cast<std::size_t>(target.top + row) * width_ + target.left;
+    std::copy(src, src + target.width, dst);
+  }
+}
+
 void Canvas::SetPixel(int x, int y, Xrgb colour) {
   const Point p{x + origin_.x, y + origin_.y};
   if (!clip_.Contains(p)) return;

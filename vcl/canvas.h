@@ -39,6 +39,9 @@ class Canvas {
   // Mixes `colour` into one pixel by coverage 0..255 (text edges).
   void BlendPixel(int x, int y, Xrgb colour, unsigned coverage);
   void SetPixel(int x, int y, Xrgb colour);
+  // Copies `from` (source raster coordinates) to `to` (raster coordinates), ignoring origin and
+  // clip; whatever falls outside either raster is left out.
+  void CopyFrom(const Canvas& source, const Rect& from, Point to);
 
  private:
   Rect ToRaster(const Rect& r) const {

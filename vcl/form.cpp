@@ -177,15 +177,29 @@ void TForm::PaintTo(Canvas& canvas) {
 }
 
 std::vector<Rect> TForm::PaintChanged(Canvas& canvas) {
-  std::vector<Rect> painted;
-  if (fullRepaint_) {
-    PaintTo(canvas);
-    painted.push_back({0, 0, canvas.Width(), canvas.Height()});
-    return painted;
+  std::vector<Rect> changed = TakeChanges();
+  for (const Rect& area : changed) {
+    PaintArea(canvas, area.Intersected({0, 0, canvas.Width(), canvas.Height()}));
   }
-  painted.swap(dirtyRects_);
-  for (const Rect& area : painted) PaintArea(canvas, area);
-  return painted;
+  return changed;
+}
+
+bool TForm::PlainFill() const {
+  if (tooltip_) return false;
+  return std::none_of(controls_.begin(), controls_.end(),
+                      [](const auto& control) { return control->Visible(); });
+}
+
+std::vector<Rect> TForm::TakeChanges() {
+  std::vector<Rect> changed;
+  if (fullRepaint_) {
+    changed.push_back({0, 0, clientWidth_, clientHeight_});
+  } else {
+    changed.swap(dirtyRects_);
+  }
+  fullRepaint_ = false;
+  dirtyRects_.clear();
+  return changed;
 }
 
 void TForm::MouseDown(MouseButton button, Point p) {

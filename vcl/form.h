@@ -77,6 +77,11 @@ class TForm : public TObject {
   // Paints only what changed since the last paint (all of it the first time, or after a
   // change of colour or size) and returns the parts painted, to be shown.
   std::vector<Rect> PaintChanged(Canvas& canvas);
+  // True while the form shows nothing but its colour: it can be filled where it shows instead
+  // of painted into a canvas of its own.
+  bool PlainFill() const;
+  // What changed since the last paint, forgotten from here on: the form is painted otherwise.
+  std::vector<Rect> TakeChanges();
 
   // Input in client coordinates.
   void MouseDown(MouseButton button, Point p);
@@ -99,8 +104,6 @@ class TForm : public TObject {
   const std::optional<Tooltip>& ShownTooltip() const { return tooltip_; }
   static constexpr int kHintDelayMs = 500;
   static constexpr int kHintHideMs = 2500;
-
-  std::uint32_t PlatformWindow = 0;  // set by the application while the form has a window
 
  protected:
   // A form class names its fields and handlers here, so the description can bind them.

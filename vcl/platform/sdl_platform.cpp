@@ -7,12 +7,45 @@
 
 #include "vcl/exception.h"
 #include "vcl/platform/platform.h"
+#include "vcl/platform/x11_guard.h"
 
 namespace vcl::platform {
 
 namespace {
 
 bool initialized = false;
+SDL_Window* surface = nullptr;
+
+// The display the pointer is on: where the teacher started the program.
+int DisplayOfPointer() {
+  int x = 0;
+  int y = 0;
+  SDL_GetGlobalMouseState(&x, &y);
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect bounds;
+    const SDL_Point p{x, y};
+    if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_PointInRect(&p, &bounds)) return i;
+  }
+  return 0;
+}
+
+// The display under the surface changed (another resolution, a projector): a window manager
+// resizes a full-screen window itself; without one, the surface follows on its own. The size
+// change comes back as its own event.
+void FitToDisplay() {
+  if (surface == nullptr) return;
+  const int display = SDL_GetWindowDisplayIndex(surface);
+  SDL_Rect bounds;
+  if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return;
+  int x = 0;
+  int y = 0;
+  int w = 0;
+  int h = 0;
+  SDL_GetWindowPosition(surface, &x, &y);
+  SDL_GetWindowSize(surface, &w, &h);
+  if (x != bounds.x || y != bounds.y) SDL_SetWindowPosition(surface, bounds.x, bounds.y);
+  if (w != bounds.w || h != bounds.h) SDL_SetWindowSize(surface, bounds.w, bounds.h);
+}
 
 Key TranslateKey(SDL_Keycode key) {
   struct Entry {
@@ -47,11 +80,14 @@ MouseButton TranslateButton(Uint8 button) {
   return MouseButton::Left;
 }
 
+// The window manager hands us the focus through WM_TAKE_FOCUS: take it, or the keys go nowhere.
 bool TranslateWindowEvent(const SDL_WindowEvent& w, Event& out) {
-  out.window = w.windowID;
   switch (w.event) {
-    case SDL_WINDOWEVENT_FOCUS_GAINED:
     case SDL_WINDOWEVENT_TAKE_FOCUS:
+      if (surface != nullptr) SDL_SetWindowInputFocus(surface);
+      out.type = EventType::FocusGained;
+      return true;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
       out.type = EventType::FocusGained;
       return true;
     case SDL_WINDOWEVENT_CLOSE:
@@ -60,9 +96,17 @@ bool TranslateWindowEvent(const SDL_WindowEvent& w, Event& out) {
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_RESTORED:
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
       out.type = EventType::Exposed;
       return true;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      out.type = EventType::ScreenResized;
+      out.width = w.data1;
+      out.height = w.data2;
+      return true;
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+    case SDL_WINDOWEVENT_MOVED:
+      FitToDisplay();
+      return false;
     case SDL_WINDOWEVENT_LEAVE:
       out.type = EventType::MouseLeave;
       return true;
@@ -79,27 +123,29 @@ bool Translate(const SDL_Event& e, Event& out) {
       return true;
     case SDL_WINDOWEVENT:
       return TranslateWindowEvent(e.window, out);
+    case SDL_DISPLAYEVENT:
+      FitToDisplay();
+      return false;
+    case SDL_SYSWMEVENT:
+      out.type = EventType::CloseRequest;
+      return e.syswm.msg != nullptr && x11::IsWindowDestroyed(*e.syswm.msg);
     case SDL_MOUSEMOTION:
       out.type = EventType::MouseMove;
-      out.window = e.motion.windowID;
       out.position = {e.motion.x, e.motion.y};
       return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       out.type = e.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseDown : EventType::MouseUp;
-      out.window = e.button.windowID;
       out.position = {e.button.x, e.button.y};
       out.button = TranslateButton(e.button.button);
       return true;
     case SDL_MOUSEWHEEL:
       out.type = EventType::MouseWheel;
-      out.window = e.wheel.windowID;
       out.wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
       return out.wheel != 0;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       out.type = e.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp;
-      out.window = e.key.windowID;
       out.key = TranslateKey(e.key.keysym.sym);
       out.alt = (e.key.keysym.mod & KMOD_ALT) != 0;
       return true;
@@ -135,6 +181,7 @@ void Initialize() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw Exception("Cannot open the display: no display is available");
   }
+  x11::GuardErrors();
   initialized = true;
 }
 
@@ -142,76 +189,85 @@ bool Initialized() {
   return initialized;
 }
 
-Rect DisplayBounds() {
-  SDL_Rect r{0, 0, 1024, 768};
-  SDL_GetDisplayBounds(0, &r);
-  return {r.x, r.y, r.w, r.h};
+Rect OpenSurface(const std::string& title, const Bitmap& icon) {
+  SDL_Rect bounds{0, 0, 1024, 768};
+  SDL_GetDisplayBounds(DisplayOfPointer(), &bounds);
+  // Borderless at the display's bounds covers the screen without a window manager; asking for
+  // full screen as well makes one put it above its panels.
+  surface =
+      SDL_CreateWindow(title.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
+                       SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (surface == nullptr) throw Exception(std::string("Cannot create a window: ") + SDL_GetError());
+  if (!icon.Empty()) {
+    if (SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<Xrgb*>(icon.pixels.data()), icon.width, icon.height, 32, icon.width * 4,
+            SDL_PIXELFORMAT_RGB888)) {
+      SDL_SetWindowIcon(surface, picture);
+      SDL_FreeSurface(picture);
+    }
+  }
+  // Asked for now, so that a display we cannot draw on fails the start, not the first frame.
+  const SDL_Surface* pixels = SDL_GetWindowSurface(surface);
+  if (pixels == nullptr) {
+    const std::string reason = SDL_GetError();
+    SDL_DestroyWindow(surface);
+    surface = nullptr;
+    throw Exception("Cannot draw into the window: " + reason);
+  }
+  x11::Watch(surface);
+  return {0, 0, pixels->w, pixels->h};
 }
 
-WindowId CreateWindow(const WindowOptions& options) {
-  Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
-  if (!options.inTaskbar) flags |= SDL_WINDOW_SKIP_TASKBAR;
-  SDL_Window* window =
-      SDL_CreateWindow(options.title.c_str(), options.bounds.left, options.bounds.top,
-                       options.bounds.width, options.bounds.height, flags);
-  if (window == nullptr) throw Exception(std::string("Cannot create a window: ") + SDL_GetError());
-  return SDL_GetWindowID(window);
-}
-
-void DestroyWindow(WindowId id) {
-  if (SDL_Window* window = SDL_GetWindowFromID(id)) SDL_DestroyWindow(window);
-}
-
-void ShowWindow(WindowId id) {
-  if (SDL_Window* window = SDL_GetWindowFromID(id)) SDL_ShowWindow(window);
-}
-
-void HideWindow(WindowId id) {
-  if (SDL_Window* window = SDL_GetWindowFromID(id)) SDL_HideWindow(window);
-}
-
-void RaiseAndFocus(WindowId id) {
-  SDL_Window* window = SDL_GetWindowFromID(id);
-  if (window == nullptr) return;
-  SDL_RaiseWindow(window);
-  SDL_SetWindowInputFocus(window);  // fails harmlessly where there is no focus to give
-}
-
-void SetWindowIcon(WindowId id, const Bitmap& icon) {
-  SDL_Window* window = SDL_GetWindowFromID(id);
-  if (window == nullptr || icon.Empty()) return;
-  SDL_Surface* surface =
-      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<Xrgb*>(icon.pixels.data()), icon.width,
-                                         icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_RGB888);
+void ShowSurface() {
   if (surface == nullptr) return;
-  SDL_SetWindowIcon(window, surface);
-  SDL_FreeSurface(surface);
+  SDL_ShowWindow(surface);
+  SDL_RaiseWindow(surface);
+  SDL_SetWindowInputFocus(surface);  // fails harmlessly where there is no focus to give
 }
 
-void Present(WindowId id, const Canvas& frame, std::span<const Rect> areas) {
-  SDL_Window* window = SDL_GetWindowFromID(id);
-  if (window == nullptr) return;
-  SDL_Surface* target = SDL_GetWindowSurface(window);
-  SDL_Surface* source = SurfaceOf(frame);
-  if (target == nullptr || source == nullptr) {
-    SDL_FreeSurface(source);
-    return;
+void Present(std::span<const Layer> layers, std::span<const Rect> areas) {
+  if (surface == nullptr) return;
+  SDL_Surface* target = SDL_GetWindowSurface(surface);
+  if (target == nullptr) return;
+  std::vector<SDL_Surface*> sources(layers.size(), nullptr);
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    if (layers[i].canvas != nullptr) sources[i] = SurfaceOf(*layers[i].canvas);
   }
-  // The window surface may be of another depth (16-bit displays): the blit converts.
-  std::vector<SDL_Rect> rects;
-  rects.reserve(areas.size());
-  for (const Rect& a : areas) {
-    SDL_Rect r{a.left, a.top, a.width, a.height};
-    SDL_BlitSurface(source, &r, target, &r);
-    rects.push_back({a.left, a.top, a.width, a.height});
+  // The window surface may be of another depth (16-bit displays): blits and fills convert.
+  const Rect whole{0, 0, target->w, target->h};
+  std::vector<SDL_Rect> shown;
+  shown.reserve(areas.size());
+  for (const Rect& requested : areas) {
+    const Rect area = requested.Intersected(whole);
+    if (area.Empty()) continue;
+    for (const LayerPart& part : VisibleParts(layers, area)) {
+      const Layer& layer = layers[part.layer];
+      SDL_Rect to{part.area.left, part.area.top, part.area.width, part.area.height};
+      if (layer.canvas == nullptr) {
+        SDL_FillRect(target, &to,
+                     SDL_MapRGB(target->format, (layer.fill >> 16) & 0xFF, (layer.fill >> 8) & 0xFF,
+                                layer.fill & 0xFF));
+      } else if (sources[part.layer] != nullptr) {
+        SDL_Rect from{to.x - layer.bounds.left, to.y - layer.bounds.top, to.w, to.h};
+        SDL_BlitSurface(sources[part.layer], &from, target, &to);
+      }
+    }
+    shown.push_back({area.left, area.top, area.width, area.height});
   }
-  SDL_FreeSurface(source);
-  SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size()));
+  for (SDL_Surface* source : sources) SDL_FreeSurface(source);
+  if (!shown.empty()) {
+    SDL_UpdateWindowSurfaceRects(surface, shown.data(), static_cast<int>(shown.size()));
+  }
 }
 
 bool WaitEvent(Event& event, int timeoutMs) {
   SDL_Event e;
   for (;;) {
+    if (x11::TakeWindowLost()) {
+      event = Event{};
+      event.type = EventType::CloseRequest;
+      return true;
+    }
     int got = 0;
     if (timeoutMs == 0) {
       got = SDL_PollEvent(&e);

@@ -1,0 +1,259 @@
+// Both forms as layers of one screen, driven through the application with the events the
+// platform sends, and the screen composed as the surface would show it: no display involved.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/pozadi.h"
+#include "ui/main.h"
+#include "vcl/application.h"
+#include "vcl/compositor.h"
+
+namespace {
+
+using vcl::Canvas;
+using vcl::Point;
+using vcl::Rect;
+using vcl::Xrgb;
+using vcl::platform::Event;
+using vcl::platform::EventType;
+
+constexpr Xrgb kWindow = 0xF7F7EF;
+constexpr Xrgb kBlack = 0x000000;
+
+// Layers are split so that every pixel comes from the topmost layer over it, once.
+TEST(Compositor, EachPixelComesOnceFromTheTopmostLayer) {
+  Canvas picture(4, 3, 0x123456);
+  picture.FillRect({0, 0, 1, 1}, 0xABCDEF);
+  const vcl::Layer layers[] = {
+      {{0, 0, 10, 8}, nullptr, 0x000000},   // a backdrop
+      {{2, 2, 4, 3}, &picture, 0},          // a window on it
+      {{5, 1, 3, 3}, nullptr, 0x00FF00},    // overlapping the window's right edge
+      {{20, 20, 5, 5}, nullptr, 0xFF0000},  // off the area
+  };
+  const Rect area{1, 1, 8, 6};
+  int covered = 0;
+  std::vector<std::vector<int>> hits(8, std::vector<int>(10, 0));
+  for (const vcl::LayerPart& part : vcl::VisibleParts(layers, area)) {
+    ASSERT_FALSE(part.area.Empty());
+    EXPECT_EQ(part.area.Intersected(layers[part.layer].bounds), part.area);
+    covered += part.area.width * part.area.height;
+    for (int y = part.area.top; y < part.area.Bottom(); ++y) {
+      for (int x = part.area.left; x < part.area.Right(); ++x) ++hits[y][x];
+    }
+  }
+  EXPECT_EQ(covered, area.width * area.height);  // with the count per pixel: each exactly once
+  for (int y = area.top; y < area.Bottom(); ++y) {
+    for (int x = area.left; x < area.Right(); ++x) EXPECT_EQ(hits[y][x], 1) << x << "," << y;
+  }
+
+  Canvas screen(10, 8, 0x777777);
+  const Rect areas[] = {area};
+  vcl::Compose(screen, layers, areas);
+  struct Case {
+    Point at;
+    Xrgb colour;
+  };
+  const Case cases[] = {
+      {{0, 0}, 0x777777},                      // outside the area: untouched
+      {{1, 1}, kBlack},   {{2, 2}, 0xABCDEF},  // the picture's own (0, 0)
+      {{4, 4}, 0x123456}, {{5, 2}, 0x00FF00},  // the top layer over the picture
+      {{7, 3}, 0x00FF00}, {{8, 6}, kBlack},   {{9, 7}, 0x777777},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(screen.Pixel(c.at.x, c.at.y), c.colour) << c.at.x << "," << c.at.y;
+}
+
+// The program's start, as the entry and the event loop do it, on an application of its own.
+class Surface : public ::testing::Test {
+ protected:
+  Surface() {
+    vcl::Application = &app;
+    app.Title = "Lumiraks - Tarvelio";
+    app.CreateForm(Form2);
+    app.CreateForm(Form1);
+    app.MainForm()->Show();  // what the loop does first
+    app.PaintForms();
+  }
+
+  void Send(EventType type, Point at = {}, vcl::Key key = vcl::Key::Other) {
+    Event event;
+    event.type = type;
+    event.position = at;
+    event.key = key;
+    app.HandleEvent(event);
+  }
+  void Click(Point at) {
+    Send(EventType::MouseDown, at);
+    Send(EventType::MouseUp, at);
+  }
+  void Resize(int width, int height) {
+    Event event;
+    event.type = EventType::ScreenResized;
+    event.width = width;
+    event.height = height;
+    app.HandleEvent(event);
+  }
+
+  Canvas Screen() {
+    app.PaintForms();
+    Canvas screen(app.Screen().width, app.Screen().height, 0x123456);
+    app.ComposeScreen(screen);
+    return screen;
+  }
+  Point MainOrigin() const { return {Form1->Left, Form1->Top}; }
+  Point OnScreen(Point client) const { return {Form1->Left + client.x, Form1->Top + client.y}; }
+
+  // The main window in front, active, with the slider taking the keys.
+  void ExpectMainWindowInFront() {
+    ASSERT_FALSE(app.ZOrder().empty());
+    EXPECT_EQ(app.ZOrder().back(), Form1);
+    EXPECT_EQ(app.ActiveForm(), Form1);
+    EXPECT_EQ(Form1->ActiveControl(), Form1->teplota);
+  }
+
+  // Every pixel of the main window's place shows its frame; everything around it is black.
+  void ExpectComposedScreen(const Canvas& screen) {
+    const Canvas* frame = app.FrameOf(*Form1);
+    ASSERT_NE(frame, nullptr);
+    const Point o = MainOrigin();
+    int wrong = 0;
+    for (int y = 0; y < screen.Height(); ++y) {
+      for (int x = 0; x < screen.Width(); ++x) {
+        const bool inMain = x >= o.x && x < o.x + 800 && y >= o.y && y < o.y + 600;
+        const Xrgb want = inMain ? frame->Pixel(x - o.x, y - o.y) : kBlack;
+        if (screen.Pixel(x, y) != want && ++wrong <= 3) {
+          ADD_FAILURE() << "screen pixel " << x << "," << y << " is " << std::hex
+                        << screen.Pixel(x, y) << ", expected " << want;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+
+  struct RestoreApplication {
+    vcl::TApplication* saved = vcl::Application;
+    ~RestoreApplication() {
+      vcl::Application = saved;
+      Form1 = nullptr;
+      Form2 = nullptr;
+    }
+  } restore;  // after `app` is gone, whose forms still tell it while they are destroyed
+  vcl::TApplication app;
+};
+
+TEST_F(Surface, StartsWithTheMainWindowCentredOverABlackBackdropThatHasNoCanvas) {
+  EXPECT_EQ(app.ZOrder(), (std::vector<vcl::TForm*>{Form2, Form1}));
+  ExpectMainWindowInFront();
+  EXPECT_EQ(MainOrigin(), (Point{112, 84}));
+  EXPECT_EQ(Form2->ClientWidth(), 1024);
+  EXPECT_EQ(Form2->ClientHeight(), 768);
+  EXPECT_EQ(app.FrameOf(*Form2), nullptr);  // filled, never stored
+  const Canvas screen = Screen();
+  EXPECT_EQ(screen.Pixel(112, 84), kWindow);
+  EXPECT_EQ(screen.Pixel(911, 683), kWindow);
+  ExpectComposedScreen(screen);
+}
+
+// A press on the black area activates the backdrop, whose handler puts the main window back in
+// front with the keyboard before anything is composed.
+TEST_F(Surface, APressOnTheBlackAreaLeavesTheMainWindowInFrontWithTheKeyboard) {
+  int activations = 0;
+  const vcl::TNotifyEvent activate = Form2->OnActivate;
+  Form2->OnActivate = [&](vcl::TObject* sender) {
+    ++activations;
+    activate(sender);
+  };
+  const Canvas before = Screen();
+  for (const Point black : {Point{5, 5}, Point{1023, 767}, Point{111, 400}, Point{500, 684}}) {
+    SCOPED_TRACE(::testing::Message() << black.x << "," << black.y);
+    Send(EventType::MouseDown, black);
+    ExpectMainWindowInFront();  // already before the release and before any composing
+    Send(EventType::MouseUp, black);
+    ExpectMainWindowInFront();
+  }
+  EXPECT_EQ(activations, 4);
+  const Canvas after = Screen();
+  EXPECT_TRUE(std::equal(before.Data(), before.Data() + 1024 * 768, after.Data()));
+  Send(EventType::KeyDown, {}, vcl::Key::End);
+  EXPECT_EQ(Form1->teplota->Position(), 350);
+  ExpectComposedScreen(Screen());
+}
+
+TEST_F(Surface, ThePointerReachesTheLayerUnderItInItsClientCoordinates) {
+  Send(EventType::MouseMove, OnScreen({50, 572}));  // the commentary button
+  EXPECT_EQ(Form1->HoverControl(), Form1->Image21);
+  Send(EventType::MouseMove, OnScreen({-1, 572}));  // just off the window: black area
+  EXPECT_EQ(Form1->HoverControl(), nullptr);
+  Send(EventType::MouseMove, OnScreen({780, 12}));  // the close icon
+  EXPECT_EQ(Form1->HoverControl(), Form1->Image1);
+  Send(EventType::MouseLeave);
+  EXPECT_EQ(Form1->HoverControl(), nullptr);
+
+  // A click at a client point of the slider's channel pages toward it.
+  const int x60 = 48 + 8 + (60 + 50) * 488 / 400;
+  Click(OnScreen({x60, 475}));
+  EXPECT_EQ(Form1->teplota->Position(), 21);
+}
+
+// The press on the thumb keeps the pointer with the main window while it crosses the black
+// area and leaves the screen; the backdrop hears nothing of it.
+TEST_F(Surface, ADragFromTheSliderKeepsThePointerOverTheBlackAreaAndOffTheScreen) {
+  int activations = 0;
+  Form2->OnActivate = [&](vcl::TObject*) { ++activations; };
+  const Rect thumb = Form1->teplota->ThumbRect();
+  const Point grab = OnScreen({48 + thumb.left + thumb.width / 2, 464 + 10});
+  Send(EventType::MouseDown, grab);
+  Send(EventType::MouseMove, {grab.x + 122, grab.y + 250});  // below the window: black
+  EXPECT_EQ(Form1->teplota->Position(), 120);
+  Send(EventType::MouseMove, {1023, 767});
+  EXPECT_EQ(Form1->teplota->Position(), 350);
+  Send(EventType::MouseMove, {-400, 900});  // off the screen
+  EXPECT_EQ(Form1->teplota->Position(), -50);
+  Send(EventType::MouseUp, {-400, 900});
+  EXPECT_EQ(activations, 0);
+  ExpectMainWindowInFront();
+  Send(EventType::MouseMove, grab);  // released: the slider no longer follows
+  EXPECT_EQ(Form1->teplota->Position(), -50);
+}
+
+// A close request to the one native window is one to the active form: the main window, whose
+// handler ends the process at once with status 0.
+TEST_F(Surface, ACloseRequestToTheSurfaceClosesTheMainWindow) {
+  EXPECT_EXIT(Send(EventType::CloseRequest), ::testing::ExitedWithCode(0), "");
+}
+
+// While the backdrop is the active form, the close request is its: the loop ends.
+TEST_F(Surface, ACloseRequestWhileTheBackdropIsActiveEndsTheLoop) {
+  Form2->OnActivate = nullptr;
+  Send(EventType::MouseDown, {5, 5});
+  ASSERT_EQ(app.ActiveForm(), Form2);
+  EXPECT_EQ(app.ZOrder().back(), Form2);
+  Send(EventType::CloseRequest);
+  EXPECT_TRUE(app.Terminated());
+}
+
+// A new display size: the backdrop covers it and the main window is centred again, reaching
+// past the edges of a screen smaller than itself.
+TEST_F(Surface, AScreenOfAnotherSizeIsCoveredAndTheMainWindowCentredAgain) {
+  struct Case {
+    int width, height;
+    Point origin;
+  };
+  for (const Case& c : {Case{1280, 1024, {240, 212}}, Case{1920, 1080, {560, 240}},
+                        Case{640, 480, {-80, -60}}, Case{801, 599, {0, 0}}}) {
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
+    Resize(c.width, c.height);
+    EXPECT_EQ(app.Screen(), (Rect{0, 0, c.width, c.height}));
+    EXPECT_EQ(Form2->ClientWidth(), c.width);
+    EXPECT_EQ(Form2->ClientHeight(), c.height);
+    EXPECT_EQ(MainOrigin(), c.origin);
+    ExpectMainWindowInFront();
+    ExpectComposedScreen(Screen());
+  }
+  // Input follows the window to its new place.
+  Send(EventType::MouseMove, OnScreen({50, 572}));
+  EXPECT_EQ(Form1->HoverControl(), Form1->Image21);
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "vcl/canvas.h"
+#include "vcl/color.h"
+#include "vcl/geometry.h"
+
+namespace vcl {
+
+// One form as the screen shows it: its rectangle in screen coordinates and either its canvas
+// or, for a form that shows nothing but its colour, that colour.
+struct Layer {
+  Rect bounds;
+  const Canvas* canvas = nullptr;
+  Xrgb fill = 0;
+};
+
+// A screen area that one layer alone shows.
+struct LayerPart {
+  std::size_t layer;
+  Rect area;
+};
+
+// Splits `area` among the layers, bottom first in `layers`: every pixel goes to the topmost
+// layer that covers it, so no pixel is drawn twice and a lower layer never shows through a
+// higher one. Pixels no layer covers are left out.
+std::vector<LayerPart> VisibleParts(std::span<const Layer> layers, const Rect& area);
+
+// Composes the given screen areas of the layers into `screen` (origin at the screen's top left
+// corner): what the platform does into the window surface, for targets without one.
+void Compose(Canvas& screen, std::span<const Layer> layers, std::span<const Rect> areas);
+
+}  // namespace vcl

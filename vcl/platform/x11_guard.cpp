@@ -1,0 +1,58 @@
+#include "vcl/platform/x11_guard.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+
+namespace vcl::platform::x11 {
+
+namespace {
+
+Window watched = 0;
+// Set from inside Xlib's error callback, which must not call back into Xlib or SDL: the event
+// wait reads it.
+volatile bool windowLost = false;
+
+int OnError(Display*, XErrorEvent* error) {
+  // An error about our window means another client destroyed it. Anything else (a request that
+  // raced a window manager, say) costs nothing we show: ignore it rather than die.
+  const bool gone = error->error_code == BadWindow || error->error_code == BadDrawable;
+  if (gone && watched != 0 && error->resourceid == watched) windowLost = true;
+  return 0;
+}
+
+[[noreturn]] void OnConnectionLost(Display*, void*) {
+  // The server or the connection is gone with our window on it: that ends the program as a
+  // close would. Exit handlers still run (the sound stops in one); no X call can be made.
+  std::exit(0);
+}
+
+}  // namespace
+
+void GuardErrors() {
+  XSetErrorHandler(OnError);
+}
+
+void Watch(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  watched = info.info.x11.window;
+  XSetIOErrorExitHandler(info.info.x11.display, OnConnectionLost, nullptr);
+  // DestroyNotify reaches us only as a raw event.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+bool TakeWindowLost() {
+  if (!windowLost) return false;
+  windowLost = false;
+  return true;
+}
+
+bool IsWindowDestroyed(const SDL_SysWMmsg& message) {
+  return message.subsystem == SDL_SYSWM_X11 && watched != 0 &&
+         message.msg.x11.event.type == DestroyNotify &&
+         message.msg.x11.event.xdestroywindow.window == watched;
+}
+
+}  // namespace vcl::platform::x11

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+// What X11 does to a program whose window goes away from outside: Xlib's default error handler,
+// which SDL's passes errors on to, ends the process with status 1. These keep that from us and
+// turn it into a close request. On other video drivers they do nothing.
+namespace vcl::platform::x11 {
+
+// Replaces the error handler SDL installed when its video started.
+void GuardErrors();
+// From now on errors about this window mean it is gone, and a broken connection ends the
+// process with status 0 (there is nothing left to show or ask).
+void Watch(SDL_Window* window);
+// Once: true when the watched window was destroyed or an error said it no longer exists.
+bool TakeWindowLost();
+// Whether a raw window-system event says the watched window was destroyed.
+bool IsWindowDestroyed(const SDL_SysWMmsg& message);
+
+}  // namespace vcl::platform::x11
