@@ -9,8 +9,16 @@
 #include "vcl/geometry.h"
 #include "vcl/input.h"
 
-// The one seam between the component layer and the system. Nothing here names SDL; the
-// implementation behind it is the only code that does.
+// The one seam between the component layer and the system. The platform provides exactly what
+// cannot be done without it:
+//   - windows, their frames on the screen, and the display's bounds;
+//   - input events, the pointer's shape, and the modal error box (declared below);
+//   - audio output: the sound channel declared in vcl/sound.h is implemented here.
+// Everything else (pictures, fonts, painting, window descriptions) is the layer's own code.
+//
+// Nothing in this header names SDL or Xlib, and no file outside vcl/platform/ includes either.
+// The implementation is on SDL2, and it also links libX11 directly, for what SDL does not
+// expose (error handling, the desktop's scale, icons in several sizes).
 namespace vcl::platform {
 
 using WindowId = std::uint32_t;
