@@ -3,6 +3,7 @@
 // anything is allocated, so a damaged or hostile header ends in an Exception, never in a read
 // past the end or a huge allocation.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <string>
@@ -38,11 +39,15 @@ bool IsKnownInfoHeaderSize(std::uint32_t size) {
   return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
 }
 
-// One colour channel of a 16- or 32-bit pixel: a run of contiguous bits.
+// One colour channel of a 16- or 32-bit pixel: a run of at most 8 contiguous bits (the mask
+// checks below make sure of that).
 struct Channel {
   std::uint32_t mask = 0;
   unsigned shift = 0;
-  unsigned max = 0;  // the largest value the channel holds, 2^bits - 1
+  // A channel of fewer than 8 bits is widened to v * 255 / (2^bits - 1), rounded down, so that
+  // a 5-bit 30 gives 0xF6 and 31 gives 0xFF: the colours our 16-bit pictures were drawn with.
+  // Kept as a table, as three divisions per pixel cost more than the rest of the decoding.
+  std::array<std::uint8_t, 256> widened{};
 };
 
 bool IsOneRun(std::uint32_t mask) {
@@ -54,14 +59,13 @@ Channel ChannelOf(std::uint32_t mask) {
   Channel c;
   c.mask = mask;
   c.shift = static_cast<unsigned>(std::countr_zero(mask));
-  c.max = (1u << std::popcount(mask)) - 1;
+  const unsigned max = (1u << std::popcount(mask)) - 1;
+  for (unsigned v = 0; v <= max; ++v) c.widened[v] = static_cast<std::uint8_t>(v * 255 / max);
   return c;
 }
 
-// A channel of fewer than 8 bits is widened to v * 255 / (2^bits - 1), rounded down, so that a
-// 5-bit 30 gives 0xF6 and 31 gives 0xFF: the colours our 16-bit pictures were drawn with.
 unsigned Widen(std::uint32_t pixel, const Channel& c) {
-  return ((pixel & c.mask) >> c.shift) * 255 / c.max;
+  return c.widened[(pixel & c.mask) >> c.shift];
 }
 
 struct Layout {
@@ -206,14 +210,15 @@ Bitmap DecodeBmp(std::span<const std::uint8_t> bytes) {
   Bitmap out;
   out.width = layout.width;
   out.height = layout.height;
-  out.pixels.reserve(static_cast<std::size_t>(out.width) * out.height);
+  out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
+  Xrgb* to = out.pixels.data();
   const std::size_t pixelSize = layout.depth / 8;
   for (int y = 0; y < layout.height; ++y) {
     const int stored = layout.topDown ? y : layout.height - 1 - y;
     const std::uint8_t* row =
         bytes.data() + layout.pixelOffset + static_cast<std::size_t>(stored) * layout.stride;
     for (int x = 0; x < layout.width; ++x) {
-      out.pixels.push_back(ReadPixel(row + static_cast<std::size_t>(x) * pixelSize, layout));
+      *to++ = ReadPixel(row + static_cast<std::size_t>(x) * pixelSize, layout);
     }
   }
   return out;
