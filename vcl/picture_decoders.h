@@ -11,9 +11,11 @@ namespace vcl {
 // kMaxPictureSide before it reserves memory and throws Exception on anything it cannot
 // read; none of them ends the process.
 
-// Windows bitmap: 16 bits per pixel (5-5-5, or 5-6-5 bit fields), 24 or 32 bits per pixel,
-// rows stored bottom-up or top-down. A 5-bit channel v becomes v * 255 / 31 (a 6-bit one
-// v * 255 / 63), rounded down, so a 16-bit picture shows the colours it was drawn with.
+// Windows bitmap, uncompressed: 16 bits per pixel (5-5-5, or 5-6-5 bit fields), 24, or 32
+// (byte-wide bit fields), rows stored bottom-up or top-down, alpha ignored. A 5-bit channel v
+// becomes v * 255 / 31 (a 6-bit one v * 255 / 63), rounded down, so a 16-bit picture shows the
+// colours it was drawn with. The header must agree with the bytes: one plane, the declared
+// file size exactly the bytes given, a stated image size and colour table within them.
 Bitmap DecodeBmp(std::span<const std::uint8_t> bytes);
 
 // JPEG, grey or colour. Data that libjpeg would only warn about (a file cut short,

@@ -10,6 +10,9 @@ namespace vcl {
 // Starting a sound stops the one that plays and begins the new one from its first sample.
 // Every failure (no audio device, bytes that are not a playable RIFF WAVE) is silent: the
 // caller goes on as if the sound had played. Call these from the user-interface thread.
+//
+// Decoding and playing belong to the platform (vcl/platform/sdl_sound.cpp), the one place that
+// reaches the audio device; the layer adds only the lookup of embedded recordings.
 
 // Plays a RIFF WAVE held in memory that outlives the process (an embedded resource): the
 // decoded samples are kept per address, so the same bytes are decoded only once.

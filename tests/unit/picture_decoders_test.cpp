@@ -54,6 +54,28 @@ Bytes Bmp(std::int32_t width, std::int32_t height, int depth, std::uint32_t comp
   return b;
 }
 
+// The same file with a field overwritten after it was written.
+Bytes With32(Bytes b, std::size_t at, std::uint32_t v) {
+  Set32(b, at, v);
+  return b;
+}
+Bytes With16(Bytes b, std::size_t at, std::uint32_t v) {
+  b[at] = v & 0xFF;
+  b[at + 1] = (v >> 8) & 0xFF;
+  return b;
+}
+
+// Inserts an optional colour table of `entries` between the header and the pixels, with the
+// pixel offset, the file size and the table's count moved to match.
+Bytes WithColourTable(Bytes b, std::uint32_t entries) {
+  const std::uint32_t offset = b[10] | b[11] << 8;
+  b.insert(b.begin() + offset, 4 * entries, 0xAB);
+  Set32(b, 2, b.size());
+  Set32(b, 10, offset + 4 * entries);
+  Set32(b, 46, entries);
+  return b;
+}
+
 constexpr std::uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitfields = 3;
 const std::vector<std::uint32_t> k555 = {0x7C00, 0x03E0, 0x001F};
 const std::vector<std::uint32_t> k565 = {0xF800, 0x07E0, 0x001F};
@@ -129,6 +151,18 @@ TEST(PictureDecodersBmp, DecodesSupportedLayoutsExactly) {
        1,
        1,
        {0x332211}},
+      {"24-bit top-down, image size left 0, a colour table before the pixels",
+       With32(WithColourTable(Bmp(1, -2, 24, kRgb, {0x01, 0x02, 0x03, 0, 0x04, 0x05, 0x06, 0}), 2),
+              34, 0),
+       1,
+       2,
+       {0x030201, 0x060504}},
+      {"32-bit bit fields, a V5 header with an alpha mask beside the colours",
+       Bmp(1, 1, 32, kBitfields, {0x44, 0x33, 0x22, 0x11},
+           {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, 124),
+       1,
+       1,
+       {0x223344}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -223,6 +257,28 @@ TEST(PictureDecodersBmp, RejectsBadInputWithException) {
       {"16-bit 4-4-4 masks", Bmp(1, 1, 16, kBitfields, row, {0xF00, 0xF0, 0xF}), "masks"},
       {"bit fields masks cut off", Bytes(with_masks.begin(), with_masks.begin() + 60),
        "truncated header"},
+      {"two planes", With16(good, 26, 2), "plane count of 2"},
+      {"no planes", With16(good, 26, 0), "plane count of 0"},
+      {"32-bit 10-bit masks", Bmp(1, 1, 32, kBitfields, Bytes(4, 0), {0x3FF00000, 0xFFC00, 0x3FF}),
+       "32-bit channel masks"},
+      {"32-bit mask with a gap", Bmp(1, 1, 32, kBitfields, Bytes(4, 0), {0xFF0000, 0xFF00, 0x1FE}),
+       "32-bit channel masks"},
+      {"32-bit red and green the same byte",
+       Bmp(1, 1, 32, kBitfields, Bytes(4, 0), {0xFF0000, 0xFF0000, 0xFF}), "overlapping"},
+      {"alpha mask over the green bits",
+       Bmp(1, 1, 16, kBitfields, row, {0x7C00, 0x03E0, 0x001F, 0x0200}, 56), "alpha mask"},
+      {"alpha mask beyond a 16-bit pixel",
+       Bmp(1, 1, 16, kBitfields, row, {0x7C00, 0x03E0, 0x001F, 0x10000}, 56), "alpha mask"},
+      {"alpha mask in two runs",
+       Bmp(1, 1, 32, kBitfields, Bytes(4, 0), {0xFF0000, 0xFF00, 0xFF, 0x81000000}, 108),
+       "alpha mask"},
+      {"colour table running into the pixels", With32(good, 46, 1), "colour table of 1 entries"},
+      {"colour table of 2^30 entries", With32(good, 46, 1u << 30), "colour table"},
+      {"image size short of the rows", With32(good, 34, 23), "image size of 23 bytes"},
+      {"image size past the end of the file", With32(good, 34, 25), "image size of 25 bytes"},
+      {"file size larger than the bytes", With32(good, 2, good.size() + 1), "file size of"},
+      {"file size smaller than the bytes", With32(good, 2, good.size() - 1), "file size of"},
+      {"bytes after the declared end", Concat({good, {0}}), "file size of"},
   };
   ExpectAllRejected(cases, vcl::DecodeBmp, "BMP: ");
 }

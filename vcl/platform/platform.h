@@ -8,8 +8,16 @@
 #include "vcl/geometry.h"
 #include "vcl/input.h"
 
-// The one seam between the component layer and the system. Nothing here names SDL; the
-// implementation behind it is the only code that does.
+// The one seam between the component layer and the system. The platform provides exactly what
+// cannot be done without it:
+//   - the one native window (the surface) on the display, its size and its changes;
+//   - input events, the pointer's shape, and the modal error box (declared below);
+//   - audio output: the sound channel declared in vcl/sound.h is implemented here.
+// Everything else (pictures, fonts, painting, window descriptions) is the layer's own code.
+//
+// Nothing in this header names SDL or Xlib, and no file outside vcl/platform/ includes either.
+// The implementation is on SDL2, and it also links libX11 directly, for what SDL does not
+// expose (error handling, the desktop's scale, icons in several sizes).
 //
 // The program has one native window, the surface: full screen on one display. The forms are
 // layers the component layer composes onto it, so the system sees a single window that covers

@@ -1,3 +1,4 @@
+// The layer's sound channel (vcl/sound.h) on SDL2 audio: decoding, the device, the queue.
 #include <SDL.h>
 
 #include <climits>
@@ -6,7 +7,6 @@
 #include <map>
 #include <utility>
 
-#include "vcl/resources.h"
 #include "vcl/sound.h"
 
 namespace vcl {
@@ -154,10 +154,6 @@ void PlayWave(std::span<const std::uint8_t> wave) noexcept {
   } catch (...) {
     // Only allocation can throw here; a sound that cannot start stays silent.
   }
-}
-
-void PlaySoundResource(std::string_view resourceName) noexcept {
-  PlayWave(FindResource(resourceName));
 }
 
 bool IsPlayableWave(std::span<const std::uint8_t> wave) noexcept {
