@@ -1,11 +1,14 @@
 #include "vcl/font.h"
 
 #include <ft2build.h>
+#include FT_DRIVER_H
 #include FT_FREETYPE_H
+#include FT_MODULE_H
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <memory>
@@ -115,15 +118,44 @@ class SizedFace {
   std::unordered_map<char32_t, Glyph> glyphs_;
 };
 
+// FreeType's own allocator, as FT_Init_FreeType would make it.
+void* Allocate(FT_Memory, long size) {
+  return std::malloc(static_cast<std::size_t>(size));
+}
+void Free(FT_Memory, void* block) {
+  std::free(block);
+}
+void* Reallocate(FT_Memory, long, long size, void* block) {
+  return std::realloc(block, static_cast<std::size_t>(size));
+}
+
+// The library is put together by hand rather than by FT_Init_FreeType, which would also apply
+// whatever FREETYPE_PROPERTIES in the environment asks for (interpreter version 35, for one,
+// moves ink out of the measured text). Every property the look depends on is set here.
+// Both embedded faces carry TrueType instructions and glyphs load with the normal target, so
+// the TrueType interpreter hints them and the autofitter is never reached.
+FT_Library NewLibrary() {
+  static FT_MemoryRec_ memory{nullptr, Allocate, Free, Reallocate};  // outlives the library
+  FT_Library library = nullptr;
+  if (FT_New_Library(&memory, &library) != 0) throw Exception("Cannot initialise FreeType");
+  FT_Add_Default_Modules(library);
+  // Version 40, FreeType's default since 2.7: the fonts' instructions act vertically only;
+  // 35 would also move stems and ink sideways.
+  FT_UInt interpreter = TT_INTERPRETER_VERSION_40;
+  if (FT_Property_Set(library, "truetype", "interpreter-version", &interpreter) != 0) {
+    FT_Done_Library(library);
+    throw Exception("FreeType lacks the TrueType interpreter version 40");
+  }
+  return library;
+}
+
 // The process-wide cache. The program paints from one thread only, so it takes no lock.
 class FontCache {
  public:
-  FontCache() {
-    if (FT_Init_FreeType(&library_) != 0) throw Exception("Cannot initialise FreeType");
-  }
+  FontCache() : library_(NewLibrary()) {}
   ~FontCache() {
     faces_.clear();  // faces before the library that owns them
-    FT_Done_FreeType(library_);
+    FT_Done_Library(library_);
   }
   FontCache(const FontCache&) = delete;
   FontCache& operator=(const FontCache&) = delete;
@@ -151,7 +183,7 @@ class FontCache {
     return true;
   }
 
-  FT_Library library_ = nullptr;
+  FT_Library library_;
   std::map<std::pair<std::string, int>, std::unique_ptr<SizedFace>> faces_;
 };
 
