@@ -16,13 +16,6 @@ constexpr Xrgb kFace = MakeXrgb(0xF0, 0xF0, 0xF0);
 
 }  // namespace
 
-void TTrackBar::SetRange(int min, int max) {
-  min_ = min;
-  max_ = std::max(min, max);
-  position_ = std::clamp(position_, min_, max_);
-  Invalidate();
-}
-
 void TTrackBar::SetPosition(int position) {
   position = std::clamp(position, min_, max_);
   if (position == position_) return;

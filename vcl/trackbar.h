@@ -22,7 +22,6 @@ class TTrackBar : public TControl {
   int Min() const { return min_; }
   int Max() const { return max_; }
   int Position() const { return position_; }
-  void SetRange(int min, int max);
   void SetPosition(int position);  // from code: no OnChange, as the system slider did
   void SetTick(int value);         // remembered; shown only when tick marks are asked for
   const std::vector<int>& Ticks() const { return ticks_; }
