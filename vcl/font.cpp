@@ -26,7 +26,6 @@ namespace {
 // Hinted and antialiased. Measuring and drawing both load glyphs through SizedFace::Get, so a
 // width from MeasureText is exactly the distance DrawText moves the pen.
 constexpr FT_Int32 kLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL;
-constexpr int kMaxHeight = 1000;  // far beyond any window; keeps glyph bitmaps small
 constexpr char32_t kReplacement = 0xFFFD;
 
 struct Glyph {
@@ -161,11 +160,10 @@ class FontCache {
   FontCache& operator=(const FontCache&) = delete;
 
   SizedFace& Face(const TFont& font) {
-    if (font.height <= 0 || font.height > kMaxHeight) {
+    if (font.height <= 0 || font.height > kMaxFontHeight) {
       throw Exception("Font height " + std::to_string(font.height) + " px is out of range 1.." +
-                      std::to_string(kMaxHeight));
+                      std::to_string(kMaxFontHeight));
     }
-    // Only regular faces are embedded: `bold` is drawn regular (the program uses no bold text).
     const char* resource = IsNarrow(font.name) ? "font:Arial Narrow" : "font:MS Sans Serif";
     std::unique_ptr<SizedFace>& face = faces_[{resource, font.height}];
     if (!face) face = std::make_unique<SizedFace>(library_, resource, font.height);
