@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang's libFuzzer, AddressSanitizer and UBSan, and fuzzes each
 # reader of bytes for FUZZ_SECONDS (default 60), starting from the committed corpus and the
-# program's own assets. A crash leaves its input in the build folder and fails the run.
+# program's own assets, with fuzz/<target>.dict as its dictionary where there is one. A crash
+# leaves its input in the build folder and fails the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
@@ -27,8 +28,11 @@ for t in "${present[@]}"; do
   cp -n ${seeds[$t]} "$work"/ 2>/dev/null || true
   [[ -d "$root/fuzz/corpus/$t" ]] && cp -n "$root/fuzz/corpus/$t"/* "$work"/ 2>/dev/null || true
   log="$build/fuzz-$t.log"
+  dict=()
+  [[ -f "$root/fuzz/$t.dict" ]] && dict=(-dict="$root/fuzz/$t.dict")
   if (cd "$build" && SDL_AUDIODRIVER=dummy "./fuzz/${t}_fuzzer" -max_total_time="$seconds" \
-        -max_len=65536 -rss_limit_mb=2048 -print_final_stats=1 "$work" >"$log" 2>&1); then
+        -max_len=65536 -rss_limit_mb=2048 -print_final_stats=1 "${dict[@]}" "$work" \
+        >"$log" 2>&1); then
     runs=$(grep -m1 'stat::number_of_executed_units' "$log" | awk '{print $2}')
     echo "fuzz $t: ${runs:-?} executions in ${seconds}s, no findings"
   else

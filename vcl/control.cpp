@@ -40,17 +40,13 @@ TColor TControl::ParentColor() const {
 
 bool TControl::SetProperty(std::string_view name, const PropertyValue& value) {
   if (name == "Left") {
-    SetBounds({AsInt(value), bounds_.top, bounds_.width, bounds_.height});
+    SetBounds({AsCoordinate(value), bounds_.top, bounds_.width, bounds_.height});
   } else if (name == "Top") {
-    SetBounds({bounds_.left, AsInt(value), bounds_.width, bounds_.height});
+    SetBounds({bounds_.left, AsCoordinate(value), bounds_.width, bounds_.height});
   } else if (name == "Width") {
-    const int width = AsInt(value);
-    if (width < 0) throw PropertyError("width must not be negative");
-    SetBounds({bounds_.left, bounds_.top, width, bounds_.height});
+    SetBounds({bounds_.left, bounds_.top, AsSize(value), bounds_.height});
   } else if (name == "Height") {
-    const int height = AsInt(value);
-    if (height < 0) throw PropertyError("height must not be negative");
-    SetBounds({bounds_.left, bounds_.top, bounds_.width, height});
+    SetBounds({bounds_.left, bounds_.top, bounds_.width, AsSize(value)});
   } else if (name == "Visible") {
     visible_ = AsBool(value);
   } else if (name == "Cursor") {

@@ -1,11 +1,14 @@
 #include "vcl/font.h"
 
 #include <ft2build.h>
+#include FT_DRIVER_H
 #include FT_FREETYPE_H
+#include FT_MODULE_H
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <memory>
@@ -23,7 +26,6 @@ namespace {
 // Hinted and antialiased. Measuring and drawing both load glyphs through SizedFace::Get, so a
 // width from MeasureText is exactly the distance DrawText moves the pen.
 constexpr FT_Int32 kLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL;
-constexpr int kMaxHeight = 1000;  // far beyond any window; keeps glyph bitmaps small
 constexpr char32_t kReplacement = 0xFFFD;
 
 struct Glyph {
@@ -115,25 +117,53 @@ class SizedFace {
   std::unordered_map<char32_t, Glyph> glyphs_;
 };
 
+// FreeType's own allocator, as FT_Init_FreeType would make it.
+void* Allocate(FT_Memory, long size) {
+  return std::malloc(static_cast<std::size_t>(size));
+}
+void Free(FT_Memory, void* block) {
+  std::free(block);
+}
+void* Reallocate(FT_Memory, long, long size, void* block) {
+  return std::realloc(block, static_cast<std::size_t>(size));
+}
+
+// The library is put together by hand rather than by FT_Init_FreeType, which would also apply
+// whatever FREETYPE_PROPERTIES in the environment asks for (interpreter version 35, for one,
+// moves ink out of the measured text). Every property the look depends on is set here.
+// Both embedded faces carry TrueType instructions and glyphs load with the normal target, so
+// the TrueType interpreter hints them and the autofitter is never reached.
+FT_Library NewLibrary() {
+  static FT_MemoryRec_ memory{nullptr, Allocate, Free, Reallocate};  // outlives the library
+  FT_Library library = nullptr;
+  if (FT_New_Library(&memory, &library) != 0) throw Exception("Cannot initialise FreeType");
+  FT_Add_Default_Modules(library);
+  // Version 40, FreeType's default since 2.7: the fonts' instructions act vertically only;
+  // 35 would also move stems and ink sideways.
+  FT_UInt interpreter = TT_INTERPRETER_VERSION_40;
+  if (FT_Property_Set(library, "truetype", "interpreter-version", &interpreter) != 0) {
+    FT_Done_Library(library);
+    throw Exception("FreeType lacks the TrueType interpreter version 40");
+  }
+  return library;
+}
+
 // The process-wide cache. The program paints from one thread only, so it takes no lock.
 class FontCache {
  public:
-  FontCache() {
-    if (FT_Init_FreeType(&library_) != 0) throw Exception("Cannot initialise FreeType");
-  }
+  FontCache() : library_(NewLibrary()) {}
   ~FontCache() {
     faces_.clear();  // faces before the library that owns them
-    FT_Done_FreeType(library_);
+    FT_Done_Library(library_);
   }
   FontCache(const FontCache&) = delete;
   FontCache& operator=(const FontCache&) = delete;
 
   SizedFace& Face(const TFont& font) {
-    if (font.height <= 0 || font.height > kMaxHeight) {
+    if (font.height <= 0 || font.height > kMaxFontHeight) {
       throw Exception("Font height " + std::to_string(font.height) + " px is out of range 1.." +
-                      std::to_string(kMaxHeight));
+                      std::to_string(kMaxFontHeight));
     }
-    // Only regular faces are embedded: `bold` is drawn regular (the program uses no bold text).
     const char* resource = IsNarrow(font.name) ? "font:Arial Narrow" : "font:MS Sans Serif";
     std::unique_ptr<SizedFace>& face = faces_[{resource, font.height}];
     if (!face) face = std::make_unique<SizedFace>(library_, resource, font.height);
@@ -151,7 +181,7 @@ class FontCache {
     return true;
   }
 
-  FT_Library library_ = nullptr;
+  FT_Library library_;
   std::map<std::pair<std::string, int>, std::unique_ptr<SizedFace>> faces_;
 };
 

@@ -8,13 +8,15 @@
 
 namespace vcl {
 
+// Far beyond any window; keeps glyph bitmaps small.
+inline constexpr int kMaxFontHeight = 1000;
+
 // A control's font. `height` is the character height in pixels (the em size), as a window
-// description gives it.
+// description gives it. Only regular faces are embedded: the program shows no bold text.
 struct TFont {
   std::string name = "MS Sans Serif";
   int height = 11;
   TColor color = clWindowText;
-  bool bold = false;
   friend bool operator==(const TFont&, const TFont&) = default;
 };
 

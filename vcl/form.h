@@ -13,7 +13,6 @@ namespace vcl {
 
 class Publisher;
 
-enum class TBorderStyle { bsNone, bsSingle, bsSizeable };
 enum class TWindowState { wsNormal, wsMaximized };
 enum class TPosition { poDesigned, poScreenCenter };
 
@@ -32,11 +31,8 @@ class TForm : public TObject {
   void Create();
 
   std::string Name;
-  std::string Caption;
   TFont Font;
   bool DoubleBuffered = false;
-  TBorderStyle BorderStyle = TBorderStyle::bsSizeable;
-  bool BorderIcons = true;
   TWindowState WindowState = TWindowState::wsNormal;
   TPosition Position = TPosition::poDesigned;
   int Left = 0;

@@ -96,7 +96,15 @@ void FormLoader::Apply(TForm& form, const ObjectNode& root, Publisher& publisher
   for (const auto& [name, slot] : publisher.fields_) {
     if (!bound.contains(name)) Fail(root.line, "the description has no control '" + name + "'");
   }
-  for (const auto& control : form.Controls()) control->Loaded();
+  // Once every property is in, each control checks them as a whole (a slider's Min against
+  // its Max, whichever came first).
+  for (const ObjectNode& child : root.children) {
+    try {
+      form.FindControl(child.name)->Loaded();
+    } catch (const PropertyError& e) {
+      Fail(child.line, child.name + ": " + e.what());
+    }
+  }
 }
 
 }  // namespace vcl

@@ -6,48 +6,57 @@
 
 namespace vcl {
 
-bool TForm::SetProperty(std::string_view name, const PropertyValue& value) {
+namespace {
+
+// Larger windows than any screen only cost memory: the form's canvas is kept to this.
+constexpr int kMaxClientSize = 8192;
+
+const EnumName<TWindowState> kWindowStates[] = {
+    {"wsNormal", TWindowState::wsNormal},
+    {"wsMaximized", TWindowState::wsMaximized},
+};
+
+const EnumName<TPosition> kPositions[] = {
+    {"poDesigned", TPosition::poDesigned},
+    {"poScreenCenter", TPosition::poScreenCenter},
+};
+
+// Written by the designer, read by no one here: every window is borderless and carries the
+// application's title, so the taskbar shows one entry for the program.
+bool AcceptIgnored(std::string_view name, const PropertyValue& value) {
   if (name == "Caption") {
-    Caption = AsString(value);
-  } else if (name == "Color") {
+    AsString(value);
+  } else if (name == "BorderStyle") {
+    CheckName(value, "border style", {"bsNone", "bsSingle", "bsSizeable"});
+  } else if (name == "BorderIcons") {
+    CheckSet(value, "border icon", {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"});
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TForm::SetProperty(std::string_view name, const PropertyValue& value) {
+  if (name == "Color") {
     color_ = AsColor(value);
   } else if (name == "Left") {
-    Left = AsInt(value);
+    Left = AsCoordinate(value);
   } else if (name == "Top") {
-    Top = AsInt(value);
+    Top = AsCoordinate(value);
   } else if (name == "ClientWidth") {
-    clientWidth_ = std::clamp(AsInt(value), 0, 8192);
+    clientWidth_ = std::min(AsSize(value), kMaxClientSize);
   } else if (name == "ClientHeight") {
-    clientHeight_ = std::clamp(AsInt(value), 0, 8192);
+    clientHeight_ = std::min(AsSize(value), kMaxClientSize);
   } else if (name == "Visible") {
     visible_ = AsBool(value);
   } else if (name == "DoubleBuffered") {
     DoubleBuffered = AsBool(value);
-  } else if (name == "BorderStyle") {
-    const std::string& style = AsIdentifier(value);
-    if (style == "bsNone") {
-      BorderStyle = TBorderStyle::bsNone;
-    } else if (style == "bsSingle") {
-      BorderStyle = TBorderStyle::bsSingle;
-    } else if (style == "bsSizeable") {
-      BorderStyle = TBorderStyle::bsSizeable;
-    } else {
-      throw PropertyError("unknown border style '" + style + "'");
-    }
-  } else if (name == "BorderIcons") {
-    BorderIcons = !AsSet(value).empty();
   } else if (name == "WindowState") {
-    const std::string& state = AsIdentifier(value);
-    if (state != "wsNormal" && state != "wsMaximized") {
-      throw PropertyError("unknown window state '" + state + "'");
-    }
-    WindowState = state == "wsMaximized" ? TWindowState::wsMaximized : TWindowState::wsNormal;
+    WindowState = AsEnum(value, "window state", kWindowStates);
   } else if (name == "Position") {
-    const std::string& position = AsIdentifier(value);
-    if (position != "poDesigned" && position != "poScreenCenter") {
-      throw PropertyError("unknown position '" + position + "'");
-    }
-    Position = position == "poScreenCenter" ? TPosition::poScreenCenter : TPosition::poDesigned;
+    Position = AsEnum(value, "position", kPositions);
   } else if (name == "Font.Name") {
     Font.name = AsString(value);
   } else if (name == "Font.Height") {
@@ -55,7 +64,7 @@ bool TForm::SetProperty(std::string_view name, const PropertyValue& value) {
   } else if (name == "Font.Color") {
     Font.color = AsColor(value);
   } else {
-    return false;
+    return AcceptIgnored(name, value);
   }
   return true;
 }

@@ -8,9 +8,7 @@
 namespace vcl {
 
 void TPicture::LoadFromBytes(std::span<const std::uint8_t> bytes) {
-  Bitmap decoded = DecodePicture(bytes);
-  graphicClass_ = bytes[0] == 'B' ? "TBitmap" : "TJPEGImage";
-  bitmap_ = std::move(decoded);
+  bitmap_ = DecodePicture(bytes);
 }
 
 void TImage::SetPicture(const TPicture& picture) {

@@ -11,8 +11,6 @@ namespace vcl {
 class TPicture {
  public:
   const Bitmap& Graphic() const { return bitmap_; }
-  // "TBitmap" or "TJPEGImage", after the stored format it was decoded from.
-  const std::string& GraphicClass() const { return graphicClass_; }
   bool Empty() const { return bitmap_.Empty(); }
   int Width() const { return bitmap_.width; }
   int Height() const { return bitmap_.height; }
@@ -23,7 +21,6 @@ class TPicture {
 
  private:
   Bitmap bitmap_;
-  std::string graphicClass_;
 };
 
 class TImage : public TControl {

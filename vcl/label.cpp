@@ -51,11 +51,8 @@ bool TLabel::SetProperty(std::string_view name, const PropertyValue& value) {
     Font.color = AsColor(value);
     parentFont_ = false;
   } else if (name == "Font.Style") {
-    Font.bold = false;
-    for (const std::string& style : AsSet(value)) {
-      if (style != "fsBold") throw PropertyError("unknown font style '" + style + "'");
-      Font.bold = true;
-    }
+    // Checked but drawn regular: only regular faces are embedded. Still the label's own font.
+    CheckSet(value, "font style", {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"});
     parentFont_ = false;
   } else {
     return TControl::SetProperty(name, value);

@@ -1,8 +1,10 @@
 #include "vcl/property_value.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <cstdint>
 #include <limits>
-#include <utility>
+
+#include "vcl/font.h"
 
 namespace vcl {
 
@@ -14,14 +16,44 @@ const T& Expect(const PropertyValue& value, const char* what) {
   throw PropertyError(std::string("expected ") + what);
 }
 
+std::string Range(std::int64_t min, std::int64_t max) {
+  return std::to_string(min) + ".." + std::to_string(max);
+}
+
+std::int64_t ExpectIn(const PropertyValue& value, std::int64_t min, std::int64_t max) {
+  const std::int64_t v = Expect<std::int64_t>(value, "an integer");
+  if (v < min || v > max) throw PropertyError(std::to_string(v) + " is outside " + Range(min, max));
+  return v;
+}
+
+void CheckOneOf(std::string_view name, std::string_view what,
+                std::initializer_list<std::string_view> names) {
+  if (std::find(names.begin(), names.end(), name) != names.end()) return;
+  std::string list;
+  for (std::string_view known : names) list += (list.empty() ? "" : ", ") + std::string(known);
+  ThrowNotOneOf(what, name, list);
+}
+
+const EnumName<TColor> kColours[] = {
+    {"clBlack", clBlack},     {"clWhite", clWhite},   {"clWindowText", clWindowText},
+    {"clBtnFace", clBtnFace}, {"clInfoBk", clInfoBk}, {"clRed", 0x0000FF},
+    {"clGray", 0x808080},     {"clSilver", 0xC0C0C0},
+};
+
+const EnumName<TCursor> kCursors[] = {
+    {"crDefault", TCursor::crDefault},
+    {"crHandPoint", TCursor::crHandPoint},
+};
+
 }  // namespace
 
 int AsInt(const PropertyValue& value) {
-  const std::int64_t v = Expect<std::int64_t>(value, "an integer");
-  if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
-    throw PropertyError("integer out of range");
-  }
-  return static_cast<int>(v);
+  return static_cast<int>(
+      ExpectIn(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+int AsIntIn(const PropertyValue& value, int min, int max) {
+  return static_cast<int>(ExpectIn(value, min, max));
 }
 
 bool AsBool(const PropertyValue& value) {
@@ -48,23 +80,26 @@ TColor AsColor(const PropertyValue& value) {
     if (*number < 0 || *number > 0xFFFFFF) throw PropertyError("colour out of range");
     return static_cast<TColor>(*number);
   }
-  static const std::pair<const char*, TColor> kNames[] = {
-      {"clBlack", clBlack},     {"clWhite", clWhite},   {"clWindowText", clWindowText},
-      {"clBtnFace", clBtnFace}, {"clInfoBk", clInfoBk}, {"clRed", 0x0000FF},
-      {"clGray", 0x808080},     {"clSilver", 0xC0C0C0},
-  };
-  const std::string& name = Expect<Identifier>(value, "a colour").name;
-  for (const auto& [known, colour] : kNames) {
-    if (name == known) return colour;
-  }
-  throw PropertyError("unknown colour '" + name + "'");
+  if (!std::holds_alternative<Identifier>(value)) throw PropertyError("expected a colour");
+  return AsEnum(value, "colour", kColours);
 }
 
 TCursor AsCursor(const PropertyValue& value) {
-  const std::string& name = AsIdentifier(value);
-  if (name == "crDefault") return TCursor::crDefault;
-  if (name == "crHandPoint") return TCursor::crHandPoint;
-  throw PropertyError("unknown cursor '" + name + "'");
+  return AsEnum(value, "cursor", kCursors);
+}
+
+void ThrowNotOneOf(std::string_view what, std::string_view name, const std::string& names) {
+  throw PropertyError(std::string(what) + " '" + std::string(name) + "' is not one of " + names);
+}
+
+void CheckName(const PropertyValue& value, std::string_view what,
+               std::initializer_list<std::string_view> names) {
+  CheckOneOf(AsIdentifier(value), what, names);
+}
+
+void CheckSet(const PropertyValue& value, std::string_view what,
+              std::initializer_list<std::string_view> names) {
+  for (const std::string& name : AsSet(value)) CheckOneOf(name, what, names);
 }
 
 const TNotifyEvent& AsNotifyEvent(const EventHandler& handler) {
@@ -73,9 +108,12 @@ const TNotifyEvent& AsNotifyEvent(const EventHandler& handler) {
 }
 
 int AsFontHeight(const PropertyValue& value) {
-  const int height = std::abs(AsInt(value));
-  if (height == 0 || height > 500) throw PropertyError("font height out of range");
-  return height;
+  const std::int64_t height = Expect<std::int64_t>(value, "an integer");
+  if (height == 0 || height < -kMaxFontHeight || height > kMaxFontHeight) {
+    throw PropertyError(std::to_string(height) + " is outside 1.." +
+                        std::to_string(kMaxFontHeight) + " pixels of either sign");
+  }
+  return static_cast<int>(height < 0 ? -height : height);
 }
 
 }  // namespace vcl

@@ -4,6 +4,21 @@
 
 namespace vcl {
 
+namespace {
+
+const EnumName<TPenStyle> kPenStyles[] = {
+    {"psSolid", TPenStyle::psSolid},
+    {"psDash", TPenStyle::psDash},
+    {"psClear", TPenStyle::psClear},
+};
+
+const EnumName<TBrushStyle> kBrushStyles[] = {
+    {"bsSolid", TBrushStyle::bsSolid},
+    {"bsClear", TBrushStyle::bsClear},
+};
+
+}  // namespace
+
 void TShape::SetBrushColor(TColor colour) {
   if (Brush.Color == colour) return;
   Brush.Color = colour;
@@ -32,34 +47,18 @@ void TShape::Paint(Canvas& canvas) {
 }
 
 bool TShape::SetProperty(std::string_view name, const PropertyValue& value) {
-  if (name == "Shape") {
-    if (AsIdentifier(value) != "stRectangle") throw PropertyError("only stRectangle is drawn");
-  } else if (name == "Pen.Color") {
+  if (name == "Pen.Color") {
     Pen.Color = AsColor(value);
   } else if (name == "Pen.Style") {
-    const std::string& style = AsIdentifier(value);
-    if (style == "psSolid") {
-      Pen.Style = TPenStyle::psSolid;
-    } else if (style == "psDash") {
-      Pen.Style = TPenStyle::psDash;
-    } else if (style == "psClear") {
-      Pen.Style = TPenStyle::psClear;
-    } else {
-      throw PropertyError("unknown pen style '" + style + "'");
-    }
-  } else if (name == "Pen.Width") {
-    if (AsInt(value) != 1) throw PropertyError("only 1-pixel pens are drawn");
+    Pen.Style = AsEnum(value, "pen style", kPenStyles);
   } else if (name == "Brush.Color") {
     Brush.Color = AsColor(value);
   } else if (name == "Brush.Style") {
-    const std::string& style = AsIdentifier(value);
-    if (style == "bsSolid") {
-      Brush.Style = TBrushStyle::bsSolid;
-    } else if (style == "bsClear") {
-      Brush.Style = TBrushStyle::bsClear;
-    } else {
-      throw PropertyError("unknown brush style '" + style + "'");
-    }
+    Brush.Style = AsEnum(value, "brush style", kBrushStyles);
+  } else if (name == "Shape") {
+    CheckName(value, "shape", {"stRectangle"});  // the only one drawn
+  } else if (name == "Pen.Width") {
+    if (AsInt(value) != 1) throw PropertyError("only 1-pixel pens are drawn");
   } else {
     return TControl::SetProperty(name, value);
   }

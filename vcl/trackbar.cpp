@@ -1,6 +1,8 @@
 #include "vcl/trackbar.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 
 #include "vcl/application.h"
 #include "vcl/property_value.h"
@@ -14,14 +16,14 @@ constexpr Xrgb kDarkShadow = MakeXrgb(0x69, 0x69, 0x69);
 constexpr Xrgb kHighlight = MakeXrgb(0xFF, 0xFF, 0xFF);
 constexpr Xrgb kFace = MakeXrgb(0xF0, 0xF0, 0xF0);
 
-}  // namespace
+// Automatic and hand-placed ticks alike show the marks set through SetTick.
+const EnumName<bool> kTickStyles[] = {
+    {"tsNone", false},
+    {"tsAuto", true},
+    {"tsManual", true},
+};
 
-void TTrackBar::SetRange(int min, int max) {
-  min_ = min;
-  max_ = std::max(min, max);
-  position_ = std::clamp(position_, min_, max_);
-  Invalidate();
-}
+}  // namespace
 
 void TTrackBar::SetPosition(int position) {
   position = std::clamp(position, min_, max_);
@@ -46,7 +48,9 @@ Rect TTrackBar::ThumbRectAt(int position) const {
   const Rect channel = ChannelRect();
   const int span = std::max(1, max_ - min_);
   const int travel = std::max(0, channel.width - 1);
-  const int centre = channel.left + ((position - min_) * travel + span / 2) / span;
+  // Wide: a range of two million over 32767 columns.
+  const std::int64_t offset = (std::int64_t{position} - min_) * travel;
+  const int centre = channel.left + static_cast<int>((offset + span / 2) / span);
   return {centre - kThumbWidth / 2, (Height() - thumbLength_) / 2, kThumbWidth, thumbLength_};
 }
 
@@ -54,7 +58,7 @@ int TTrackBar::PositionAt(int x) const {
   const Rect channel = ChannelRect();
   const int travel = std::max(1, channel.width - 1);
   const int offset = std::clamp(x - channel.left, 0, travel);
-  return min_ + (offset * (max_ - min_) + travel / 2) / travel;
+  return min_ + static_cast<int>((std::int64_t{offset} * (max_ - min_) + travel / 2) / travel);
 }
 
 void TTrackBar::Paint(Canvas& canvas) {
@@ -208,29 +212,35 @@ void TTrackBar::KeyUp(Key key) {
 
 bool TTrackBar::SetProperty(std::string_view name, const PropertyValue& value) {
   if (name == "Min") {
-    min_ = AsInt(value);
+    min_ = AsIntIn(value, -kMaxRange, kMaxRange);
   } else if (name == "Max") {
-    max_ = AsInt(value);
+    max_ = AsIntIn(value, -kMaxRange, kMaxRange);
   } else if (name == "Position") {
-    position_ = AsInt(value);
+    position_ = AsIntIn(value, -kMaxRange, kMaxRange);
   } else if (name == "LineSize") {
-    lineSize_ = std::max(1, AsInt(value));
+    lineSize_ = AsIntIn(value, 1, kMaxRange);
   } else if (name == "PageSize") {
-    pageSize_ = std::max(1, AsInt(value));
+    pageSize_ = AsIntIn(value, 1, kMaxRange);
   } else if (name == "ThumbLength") {
     thumbLength_ = std::clamp(AsInt(value), 4, 64);
   } else if (name == "TickStyle") {
-    showTicks_ = AsIdentifier(value) != "tsNone";
+    showTicks_ = AsEnum(value, "tick style", kTickStyles);
   } else if (name == "Orientation") {
-    if (AsIdentifier(value) != "trHorizontal") throw PropertyError("only trHorizontal is drawn");
+    CheckName(value, "orientation", {"trHorizontal"});  // the only one drawn
   } else if (name == "Ctl3D") {
     AsBool(value);  // flat and three-dimensional look the same here
   } else {
     return TControl::SetProperty(name, value);
   }
-  // Keep the stored order of Min, Max and Position from mattering.
-  if (max_ < min_) max_ = min_;
   return true;
+}
+
+// Min, Max and Position may come in any order; only the whole is checked.
+void TTrackBar::Loaded() {
+  if (min_ > max_) {
+    throw PropertyError("Min " + std::to_string(min_) + " is above Max " + std::to_string(max_));
+  }
+  position_ = std::clamp(position_, min_, max_);
 }
 
 bool TTrackBar::SetEvent(std::string_view name, const EventHandler& handler) {

@@ -22,7 +22,6 @@ class TTrackBar : public TControl {
   int Min() const { return min_; }
   int Max() const { return max_; }
   int Position() const { return position_; }
-  void SetRange(int min, int max);
   void SetPosition(int position);  // from code: no OnChange, as the system slider did
   void SetTick(int value);         // remembered; shown only when tick marks are asked for
   const std::vector<int>& Ticks() const { return ticks_; }
@@ -43,12 +42,13 @@ class TTrackBar : public TControl {
   void KeyUp(Key key) override;
   bool SetProperty(std::string_view name, const PropertyValue& value) override;
   bool SetEvent(std::string_view name, const EventHandler& handler) override;
-  void Loaded() override { position_ = std::clamp(position_, min_, max_); }
+  void Loaded() override;
 
   static constexpr int kThumbWidth = 11;
   static constexpr int kChannelMargin = 8;  // from each end of the control to the channel
   static constexpr int kRepeatDelayMs = 400;
   static constexpr int kRepeatIntervalMs = 100;
+  static constexpr int kMaxRange = 1000000;  // Min, Max and Position, either sign
 
  private:
   void MoveBy(int delta);

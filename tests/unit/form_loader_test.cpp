@@ -11,6 +11,7 @@
 #include "vcl/form_loader.h"
 #include "vcl/label.h"
 #include "vcl/shape.h"
+#include "vcl/trackbar.h"
 
 namespace {
 
@@ -89,10 +90,9 @@ TEST(FormLoader, RejectsMalformedDescriptionsNamingTheLine) {
       {"  object bar: TWidget\n  end\n", "line 2: unknown class 'TWidget'"},
       {"  object bar: TShape\n    Colour = 5\n  end\n", "line 3: TShape has no property 'Colour'"},
       {"  object bar: TShape\n    Left = 'ten'\n  end\n", "line 3: Left: expected an integer"},
-      {"  object bar: TShape\n    Width = -4\n  end\n",
-       "line 3: Width: width must not be negative"},
+      {"  object bar: TShape\n    Width = -4\n  end\n", "line 3: Width: -4 is outside 0..32767"},
       {"  object bar: TShape\n    Pen.Style = psWavy\n  end\n",
-       "line 3: Pen.Style: unknown pen style"},
+       "line 3: Pen.Style: pen style 'psWavy' is not one of psSolid, psDash, psClear"},
       {"  object bar: TShape\n    OnClick = nowhere\n  end\n", "line 3: no handler 'nowhere'"},
       {"  object bar: TShape\n    OnClick = askClose\n  end\n",
        "line 3: OnClick: needs a handler taking only the sender"},
@@ -103,7 +103,8 @@ TEST(FormLoader, RejectsMalformedDescriptionsNamingTheLine) {
       {"  object bar: TShape\n  end\n  object bar: TShape\n  end\n", "line 4: a second control"},
       {"  object bar: TShape\n    object inner: TShape\n    end\n  end\n", "line 3: TShape cannot"},
       {"  object bar: TImage\n    Picture = 'missing.bmp'\n  end\n", "no stored picture"},
-      {"  object bar: TShape\n    Brush.Color = clMauve\n  end\n", "unknown colour 'clMauve'"},
+      {"  object bar: TShape\n    Brush.Color = clMauve\n  end\n",
+       "colour 'clMauve' is not one of clBlack"},
       {"  Visible = Maybe\n  object bar: TShape\n  end\n",
        "line 2: Visible: expected True or False"},
   };
@@ -119,6 +120,150 @@ TEST(FormLoader, RejectsMalformedDescriptionsNamingTheLine) {
   }
   TTestForm wrongClass;
   EXPECT_THROW(wrongClass.Load("object F: TOtherForm\nend\n"), vcl::Exception);
+}
+
+// Loads `body` between the lines of a small form and returns the error, or "" when it loads.
+std::string LoadError(const std::string& body) {
+  TTestForm form;
+  try {
+    form.Load("object F: TTestForm\n" + body + "  object bar: TShape\n  end\nend\n");
+  } catch (const vcl::Exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
+// Every enumerated property reads its names from a table, and a name outside it gets the same
+// error, listing what the table holds.
+TEST(FormLoader, EnumeratedPropertiesRefuseUnknownNamesTheSameWay) {
+  const struct {
+    const char* body;
+    const char* message;
+  } cases[] = {
+      {"  WindowState = wsMinimized\n",
+       "line 2: WindowState: window state 'wsMinimized' is not one of wsNormal, wsMaximized"},
+      {"  Position = poDefault\n",
+       "line 2: Position: position 'poDefault' is not one of poDesigned, poScreenCenter"},
+      {"  BorderStyle = bsDialog\n", "line 2: BorderStyle: border style 'bsDialog' is not one"},
+      {"  BorderIcons = [biSystemMenu, biClose]\n",
+       "line 2: BorderIcons: border icon 'biClose' is not one of biSystemMenu, biMinimize"},
+      {"  object s: TShape\n    Brush.Style = bsCross\n  end\n",
+       "line 3: Brush.Style: brush style 'bsCross' is not one of bsSolid, bsClear"},
+      {"  object s: TShape\n    Shape = stCircle\n  end\n",
+       "line 3: Shape: shape 'stCircle' is not one of stRectangle"},
+      {"  object s: TShape\n    Cursor = crCross\n  end\n",
+       "line 3: Cursor: cursor 'crCross' is not one of crDefault, crHandPoint"},
+      {"  object t: TTrackBar\n    TickStyle = tsBoth\n  end\n",
+       "line 3: TickStyle: tick style 'tsBoth' is not one of tsNone, tsAuto, tsManual"},
+      {"  object t: TTrackBar\n    Orientation = trVertical\n  end\n",
+       "line 3: Orientation: orientation 'trVertical' is not one of trHorizontal"},
+      {"  object l: TLabel\n    Font.Style = [fsBold, fsShadow]\n  end\n",
+       "line 3: Font.Style: font style 'fsShadow' is not one of fsBold, fsItalic"},
+      {"  Font.Color = clPink\n", "line 2: Font.Color: colour 'clPink' is not one of clBlack"},
+      {"  Position = 'poDesigned'\n", "line 2: Position: expected a name"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    const std::string error = LoadError(c.body);
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+  // Names the program stores but never acts on are still accepted.
+  EXPECT_EQ(LoadError("  Caption = 'Form1'\n  BorderStyle = bsNone\n  BorderIcons = []\n"
+                      "  object l: TLabel\n    Font.Style = [fsBold]\n  end\n"),
+            "");
+}
+
+// Numbers far outside what a window can use would overflow the arithmetic of painting and the
+// pointer; they are refused where they are read. The first five once reached signed overflow.
+TEST(FormLoader, RefusesNumbersOutsideTheirRangeNamingTheLine) {
+  const struct {
+    const char* body;
+    const char* message;
+  } cases[] = {
+      {"  Font.Height = -2147483648\n",
+       "line 2: Font.Height: -2147483648 is outside 1..1000 pixels of either sign"},
+      {"  object s: TShape\n    Left = 2147483647\n    Width = 10\n  end\n",
+       "line 3: Left: 2147483647 is outside -32768..32767"},
+      {"  object l: TLabel\n    Left = -2147483648\n    Caption = 'x'\n  end\n",
+       "line 3: Left: -2147483648 is outside -32768..32767"},
+      {"  object t: TTrackBar\n    Min = -2147483648\n    Max = 2147483647\n  end\n",
+       "line 3: Min: -2147483648 is outside -1000000..1000000"},
+      {"  object t: TTrackBar\n    Width = 2147483647\n    Position = 5\n  end\n",
+       "line 3: Width: 2147483647 is outside 0..32767"},
+      {"  Font.Height = 0\n", "line 2: Font.Height: 0 is outside 1..1000"},
+      {"  Font.Height = 1001\n", "line 2: Font.Height: 1001 is outside 1..1000"},
+      {"  object l: TLabel\n    Font.Height = -1001\n  end\n", "line 3: Font.Height: -1001"},
+      {"  Left = 32768\n", "line 2: Left: 32768 is outside -32768..32767"},
+      {"  Top = -32769\n", "line 2: Top: -32769 is outside -32768..32767"},
+      {"  ClientWidth = -1\n", "line 2: ClientWidth: -1 is outside 0..32767"},
+      {"  ClientHeight = 40000\n", "line 2: ClientHeight: 40000 is outside 0..32767"},
+      {"  object s: TShape\n    Top = 32768\n  end\n", "line 3: Top: 32768 is outside"},
+      {"  object s: TShape\n    Height = -1\n  end\n", "line 3: Height: -1 is outside 0..32767"},
+      {"  object t: TTrackBar\n    Max = 1000001\n  end\n", "line 3: Max: 1000001 is outside"},
+      {"  object t: TTrackBar\n    Position = -1000001\n  end\n", "line 3: Position: -1000001"},
+      {"  object t: TTrackBar\n    PageSize = 0\n  end\n",
+       "line 3: PageSize: 0 is outside 1..1000000"},
+      {"  object t: TTrackBar\n    LineSize = 1000001\n  end\n", "line 3: LineSize: 1000001"},
+      // Whichever order they come in, Min and Max are compared once both are read.
+      {"  object t: TTrackBar\n    Max = 3\n    Min = 5\n  end\n",
+       "line 2: t: Min 5 is above Max 3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    const std::string error = LoadError(c.body);
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+}
+
+// The ends of every range load, and painting and the pointer stay exact there.
+TEST(FormLoader, TheEndsOfEveryRangeLoadAndPaint) {
+  TTestForm form;
+  form.Load(R"(object F: TTestForm
+  Left = -32768
+  Top = 32767
+  ClientWidth = 64
+  ClientHeight = 48
+  Font.Height = -1000
+  object bar: TShape
+    Left = 32767
+    Top = -32768
+    Width = 32767
+    Height = 32767
+  end
+  object l: TLabel
+    Left = -32768
+    Caption = 'Ž'
+    Font.Height = 1000
+  end
+  object t: TTrackBar
+    Left = -32768
+    Width = 32767
+    Height = 25
+    Min = 20
+    Max = 1000000
+    Position = -1000000
+  end
+  object u: TTrackBar
+    Width = 32767
+    Height = 25
+    Max = 1000000
+    Min = -1000000
+    Position = 999999
+    PageSize = 1000000
+  end
+end
+)");
+  auto* low = dynamic_cast<vcl::TTrackBar*>(form.FindControl("t"));
+  auto* wide = dynamic_cast<vcl::TTrackBar*>(form.FindControl("u"));
+  ASSERT_NE(low, nullptr);
+  ASSERT_NE(wide, nullptr);
+  EXPECT_EQ(low->Position(), 20);  // clamped into the range once both ends are known
+  // 32750 columns of travel for two million steps: 999999 lands 32750.48 columns in.
+  EXPECT_EQ(wide->ThumbRect().left, 8 + 32750 - vcl::TTrackBar::kThumbWidth / 2);
+  EXPECT_EQ(wide->PositionAt(8 + 32750 / 2), 0);
+  EXPECT_EQ(wide->PositionAt(8 + 32750), 1000000);
+  vcl::Canvas canvas(64, 48);
+  form.PaintTo(canvas);  // under the sanitizers: no overflow on the way
 }
 
 TEST(ExceptionReport, AddsAFullStopOnlyWhereNeeded) {
