@@ -170,6 +170,13 @@ region_sum() { # file x y w h
   convert "$1" -crop "$4x$5+$((main_x + $2))+$((main_y + $3))" +repage -depth 8 rgb:- | md5sum | cut -c1-32
 }
 
+# The whole window but the slider's outermost pixel ring, where its focus frame appears once
+# the keyboard has been used.
+sum_beside_focus_frame() { # file
+  echo "$(region_sum "$1" 0 0 800 464)$(region_sum "$1" 0 489 800 111)$(region_sum "$1" 0 464 48 25)" \
+    "$(region_sum "$1" 553 464 247 25)$(region_sum "$1" 49 465 503 23)"
+}
+
 # The widths of bars that start at client x = left, read on the middle row of each bar.
 # A bar's last column is its black outline; after it the window colour begins. The mark drawn
 # over the bars at x = mark is black too: a bar ending just before it is told apart from one
@@ -376,7 +383,7 @@ scenario_separator() {
   for locale in cs_CZ.UTF-8 C; do
     start_app LC_ALL=$locale || return
     grab
-    start_sum=$(region_sum "$shot" 0 0 800 600)
+    start_sum=$(sum_beside_focus_frame "$shot")
     bars_start=$(region_sum "$shot" 0 64 560 380)
     [ "$locale" = C ] && [ "$start_sum" != "$start_cs" ] &&
       fail "LC_ALL=C: the start window differs from the one under cs_CZ (start captions are literal)"
@@ -384,7 +391,7 @@ scenario_separator() {
     # shellcheck disable=SC2046 # a list of keys
     xdotool key --delay 4 End Home $(repeat Right 70)
     expect_widths "$locale: back to 20 °C" "$AT_20" "$DETAIL_20" || continue
-    back_sum=$(region_sum "$shot" 0 0 800 600)
+    back_sum=$(sum_beside_focus_frame "$shot")
     if [ "$locale" = C ]; then
       [ "$back_sum" != "$start_sum" ] || fail "LC_ALL=C: readouts kept the comma after a move"
       [ "$(region_sum "$shot" 0 64 560 380)" = "$bars_start" ] ||
@@ -414,11 +421,11 @@ scenario_drag() {
   expect_widths "dragged right past the window" "$AT_350" "$DETAIL_350" || return
   [ "$(pixels "$shot" "$(client "$(thumb_x 350)" $THUMB_Y)")" = "$face" ] ||
     fail "no thumb at its 350 °C place (client x $(thumb_x 350)); thumb face colour $face"
-  dragged=$(region_sum "$shot" 0 0 800 600)
+  dragged=$(sum_beside_focus_frame "$shot")
   xdotool key End
   sleep 0.3
   grab
-  [ "$(region_sum "$shot" 0 0 800 600)" = "$dragged" ] ||
+  [ "$(sum_beside_focus_frame "$shot")" = "$dragged" ] ||
     fail "End after dragging to 350 °C changed the window"
   xdotool mousemove "$((main_x + $(thumb_x 350)))" $((main_y + THUMB_Y)) mousedown 1 \
     sleep 0.1 mousemove 3 $((main_y + THUMB_Y)) sleep 0.1 mouseup 1
