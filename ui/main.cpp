@@ -88,7 +88,9 @@ void TForm1::FormCreate(TObject*) {
   bAl->SetBrushColor(kMaterials[5].barColor);
   DoubleBuffered = true;
   SetColor(kWindowColor);
-  // The slider draws no tick marks; these stay as the temperatures worth marking.
+  // One degree is barely more than a pixel of travel: marks at the room temperature, freezing
+  // and boiling points let a teacher find them without watching the readout.
+  teplota->SetTickStyle(vcl::TTickStyle::tsManual);
   teplota->SetTick(20);
   teplota->SetTick(0);
   teplota->SetTick(100);

@@ -24,6 +24,10 @@ bool TControl::Focused() const {
   return parent_ != nullptr && parent_->ActiveControl() == this;
 }
 
+bool TControl::ShowsFocusCue() const {
+  return Focused() && parent_->KeyboardCuesShown();
+}
+
 void TControl::Dispatch(TMessage&) {}
 
 void TControl::Click() {

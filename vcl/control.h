@@ -47,6 +47,8 @@ class TControl : public TObject {
   virtual bool HitTest(Point) const { return visible_; }
   virtual bool CanFocus() const { return false; }
   bool Focused() const;
+  // Focused, and its window has been used from the keyboard: the time to draw a focus frame.
+  bool ShowsFocusCue() const;
 
   virtual void Paint(Canvas& canvas) = 0;
   // Where painting may reach, in form coordinates: the bounds, unless ink spills past them.
@@ -57,8 +59,12 @@ class TControl : public TObject {
   virtual void MouseDown(MouseButton, Point) {}
   virtual void MouseMove(Point) {}  // only while this control holds the pressed mouse
   virtual void MouseUp(MouseButton, Point) {}
+  // The form took the mouse away before the buttons were up (the control was hidden, its
+  // window went away): whatever the press started ends here.
+  virtual void MouseCaptureLost() {}
   virtual void MouseWheel(int /*notches*/) {}
-  virtual void KeyDown(Key) {}
+  // True when the control acted on the key.
+  virtual bool KeyDown(Key) { return false; }
   virtual void KeyUp(Key) {}
   virtual void FocusChanged() { Invalidate(); }
   virtual void Click();

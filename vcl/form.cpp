@@ -55,6 +55,7 @@ void TForm::Show() {
 void TForm::Hide() {
   if (!visible_) return;
   visible_ = false;
+  ReleaseCapture();
   PointerAt(std::nullopt);
   if (Application != nullptr) Application->HideForm(*this);
 }
@@ -104,12 +105,20 @@ TControl* TForm::FindControl(std::string_view name) const {
 TControl* TForm::ControlAt(Point p) const {
   for (std::size_t i = controls_.size(); i-- > 0;) {  // topmost first
     TControl& control = *controls_[i];
-    if (control.Visible() && control.BoundsRect().Contains(p) &&
+    if (control.Visible() && PointerArea(control).Contains(p) &&
         control.HitTest({p.x - control.Left(), p.y - control.Top()})) {
       return &control;
     }
   }
   return nullptr;
+}
+
+// A control that shrinks when the pointer comes (a button whose hovered picture is smaller)
+// keeps the place it had until the pointer leaves that place, so a pointer resting on the
+// edge does not flip it back and forth.
+Rect TForm::PointerArea(const TControl& control) const {
+  if (&control != hover_) return control.BoundsRect();
+  return control.BoundsRect().United(hoverArea_);
 }
 
 void TForm::SetActiveControl(TControl* control) {
@@ -123,7 +132,15 @@ void TForm::SetActiveControl(TControl* control) {
 void TForm::ControlVisibilityChanged(TControl* control) {
   if (control->Visible()) return;
   if (control == activeControl_) SetActiveControl(nullptr);
-  if (control == captured_) captured_ = nullptr;
+  if (control == captured_) ReleaseCapture();
+}
+
+// The mouse taken from a control before its buttons are up: the control ends its press.
+void TForm::ReleaseCapture() {
+  TControl* control = captured_;
+  captured_ = nullptr;
+  heldButtons_ = 0;
+  if (control != nullptr) control->MouseCaptureLost();
 }
 
 void TForm::InvalidateRect(const Rect& r) {
@@ -202,9 +219,18 @@ std::vector<Rect> TForm::TakeChanges() {
   return changed;
 }
 
+namespace {
+unsigned ButtonBit(MouseButton button) {
+  return 1U << static_cast<unsigned>(button);
+}
+}  // namespace
+
+// The control pressed first keeps the mouse until every button is up again, so each release,
+// of whichever button, reaches the control that saw its press.
 void TForm::MouseDown(MouseButton button, Point p) {
   pointer_ = p;
   HideTooltip();
+  heldButtons_ |= ButtonBit(button);
   TControl* target = captured_ != nullptr ? captured_ : ControlAt(p);
   if (target == nullptr) return;
   if (target->CanFocus()) SetActiveControl(target);
@@ -219,13 +245,16 @@ void TForm::MouseMove(Point p) {
 
 void TForm::MouseUp(MouseButton button, Point p) {
   pointer_ = p;
+  // A release whose press went elsewhere (another window) means nothing here.
+  if ((heldButtons_ & ButtonBit(button)) == 0) return;
+  heldButtons_ &= ~ButtonBit(button);
   TControl* target = captured_;
-  captured_ = nullptr;
+  if (heldButtons_ == 0) captured_ = nullptr;
   if (target == nullptr) return;
   const Point local{p.x - target->Left(), p.y - target->Top()};
   target->MouseUp(button, local);
   // A click is a press and a release on the same control.
-  if (button == MouseButton::Left && target->Visible() && target->BoundsRect().Contains(p)) {
+  if (button == MouseButton::Left && target->Visible() && PointerArea(*target).Contains(p)) {
     target->Click();
   }
 }
@@ -239,7 +268,14 @@ void TForm::KeyDown(Key key, bool alt) {
     Close();
     return;
   }
-  if (activeControl_ != nullptr) activeControl_->KeyDown(key);
+  const bool acted = activeControl_ != nullptr && activeControl_->KeyDown(key);
+  if (acted || key == Key::Tab) ShowKeyboardCues();
+}
+
+void TForm::ShowKeyboardCues() {
+  if (keyboardCuesShown_) return;
+  keyboardCuesShown_ = true;
+  if (activeControl_ != nullptr) activeControl_->Invalidate();
 }
 
 void TForm::KeyUp(Key key) {
@@ -252,6 +288,7 @@ void TForm::PointerAt(std::optional<Point> p) {
   if (now == hover_) return;
   TControl* previous = hover_;
   hover_ = now;
+  if (now != nullptr) hoverArea_ = now->BoundsRect();  // before its enter handler resizes it
   HideTooltip();
   if (previous != nullptr) {
     TMessage leave{CM_MOUSELEAVE};

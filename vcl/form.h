@@ -59,8 +59,14 @@ class TForm : public TObject {
   const std::vector<std::unique_ptr<TControl>>& Controls() const { return controls_; }
   TControl* AddControl(std::unique_ptr<TControl> control);
   TControl* FindControl(std::string_view name) const;
+  // The control that takes the pointer at p (topmost first), and where a control does.
   TControl* ControlAt(Point p) const;
+  Rect PointerArea(const TControl& control) const;
   TControl* ActiveControl() const { return activeControl_; }
+  // Focus frames stay hidden from someone who only uses the mouse: they appear once a key has
+  // done something in this window (or Tab was pressed), and stay for the rest of the run.
+  bool KeyboardCuesShown() const { return keyboardCuesShown_; }
+  void ShowKeyboardCues();
   void SetActiveControl(TControl* control);
   void ControlVisibilityChanged(TControl* control);
 
@@ -115,6 +121,7 @@ class TForm : public TObject {
   void HideTooltip();
   void PaintTooltip(Canvas& canvas) const;
   void PaintArea(Canvas& canvas, const Rect& area);
+  void ReleaseCapture();
 
   std::string className_;
   std::vector<std::unique_ptr<TControl>> controls_;
@@ -125,8 +132,11 @@ class TForm : public TObject {
   bool fullRepaint_ = true;
   std::vector<Rect> dirtyRects_;
   TControl* activeControl_ = nullptr;
+  bool keyboardCuesShown_ = false;
   TControl* captured_ = nullptr;
+  unsigned heldButtons_ = 0;  // one bit per MouseButton
   TControl* hover_ = nullptr;
+  Rect hoverArea_;  // the hovered control's bounds when the pointer came
   Point pointer_{};
   std::optional<Tooltip> tooltip_;
   TimerHandle hintTimer_;

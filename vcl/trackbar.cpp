@@ -17,10 +17,11 @@ constexpr Xrgb kHighlight = MakeXrgb(0xFF, 0xFF, 0xFF);
 constexpr Xrgb kFace = MakeXrgb(0xF0, 0xF0, 0xF0);
 
 // Automatic and hand-placed ticks alike show the marks set through SetTick.
-const EnumName<bool> kTickStyles[] = {
-    {"tsNone", false},
-    {"tsAuto", true},
-    {"tsManual", true},
+// Only the marks set one by one are drawn, whichever style asks for marks.
+const EnumName<TTickStyle> kTickStyles[] = {
+    {"tsNone", TTickStyle::tsNone},
+    {"tsAuto", TTickStyle::tsManual},
+    {"tsManual", TTickStyle::tsManual},
 };
 
 }  // namespace
@@ -35,7 +36,13 @@ void TTrackBar::SetPosition(int position) {
 void TTrackBar::SetTick(int value) {
   if (value < min_ || value > max_) return;
   ticks_.push_back(value);
-  if (showTicks_) Invalidate();
+  if (tickStyle_ != TTickStyle::tsNone) Invalidate();
+}
+
+void TTrackBar::SetTickStyle(TTickStyle style) {
+  if (style == tickStyle_) return;
+  tickStyle_ = style;
+  Invalidate();
 }
 
 Rect TTrackBar::ChannelRect() const {
@@ -69,10 +76,14 @@ void TTrackBar::Paint(Canvas& canvas) {
   canvas.FillRect({channel.left, channel.top, channel.width, 1}, kShadow);
   canvas.FillRect({channel.left, channel.top, 1, channel.height}, kShadow);
 
-  if (showTicks_) {
+  // Short marks under the channel, in the column the thumb's centre takes at each value, in the
+  // rows between the thumb and the bottom edge (where the focus frame runs).
+  if (tickStyle_ != TTickStyle::tsNone) {
     for (int tick : ticks_) {
       const Rect at = ThumbRectAt(tick);
-      canvas.FillRect({at.left + kThumbWidth / 2, at.Bottom() + 1, 1, 3}, kDarkShadow);
+      const int top = at.Bottom();
+      const int height = std::min(kTickLength, Height() - 1 - top);
+      canvas.FillRect({at.left + kThumbWidth / 2, top, 1, height}, ToXrgb(clWindowText));
     }
   }
 
@@ -85,7 +96,7 @@ void TTrackBar::Paint(Canvas& canvas) {
   canvas.FillRect({thumb.left + 1, thumb.Bottom() - 2, thumb.width - 2, 1}, kShadow);
   canvas.FillRect({thumb.Right() - 2, thumb.top + 1, 1, thumb.height - 2}, kShadow);
 
-  if (Focused()) {
+  if (ShowsFocusCue()) {
     // A dotted focus rectangle, every other pixel, as the system draws it.
     const Xrgb dot = ToXrgb(clBlack);
     for (int x = 0; x < Width(); x += 2) {
@@ -154,8 +165,14 @@ void TTrackBar::MouseMove(Point p) {
   }
 }
 
+// Only the left button presses the slider, so only its release ends the press; other buttons
+// pressed and released meanwhile leave it going.
 void TTrackBar::MouseUp(MouseButton button, Point) {
-  if (button != MouseButton::Left || !(dragging_ || paging_)) return;
+  if (button == MouseButton::Left) EndPress();
+}
+
+void TTrackBar::EndPress() {
+  if (!(dragging_ || paging_)) return;
   dragging_ = false;
   StopPaging();
   Change();
@@ -166,7 +183,7 @@ void TTrackBar::MouseWheel(int notches) {
   MoveBy(-notches * lineSize_);
 }
 
-void TTrackBar::KeyDown(Key key) {
+bool TTrackBar::KeyDown(Key key) {
   switch (key) {
     case Key::Left:
     case Key::Up:
@@ -189,8 +206,9 @@ void TTrackBar::KeyDown(Key key) {
       MoveTo(max_);
       break;
     default:
-      break;
+      return false;
   }
+  return true;
 }
 
 void TTrackBar::KeyUp(Key key) {
@@ -224,7 +242,7 @@ bool TTrackBar::SetProperty(std::string_view name, const PropertyValue& value) {
   } else if (name == "ThumbLength") {
     thumbLength_ = std::clamp(AsInt(value), 4, 64);
   } else if (name == "TickStyle") {
-    showTicks_ = AsEnum(value, "tick style", kTickStyles);
+    tickStyle_ = AsEnum(value, "tick style", kTickStyles);
   } else if (name == "Orientation") {
     CheckName(value, "orientation", {"trHorizontal"});  // the only one drawn
   } else if (name == "Ctl3D") {

@@ -8,6 +8,9 @@
 
 namespace vcl {
 
+// tsManual draws the tick marks set with SetTick; tsNone draws none.
+enum class TTickStyle { tsNone, tsManual };
+
 // A horizontal slider that behaves like the classic system slider: the thumb follows a drag
 // (also outside the window while the button is held), a press on the channel pages toward the
 // pointer and repeats while held, the arrow keys, Page Up/Down, Home and End move it, and the
@@ -25,6 +28,8 @@ class TTrackBar : public TControl {
   void SetPosition(int position);  // from code: no OnChange, as the system slider did
   void SetTick(int value);         // remembered; shown only when tick marks are asked for
   const std::vector<int>& Ticks() const { return ticks_; }
+  TTickStyle TickStyle() const { return tickStyle_; }
+  void SetTickStyle(TTickStyle style);
 
   // Geometry shared by painting and the pointer, in control coordinates.
   Rect ChannelRect() const;
@@ -37,8 +42,9 @@ class TTrackBar : public TControl {
   void MouseDown(MouseButton button, Point p) override;
   void MouseMove(Point p) override;
   void MouseUp(MouseButton button, Point p) override;
+  void MouseCaptureLost() override { EndPress(); }
   void MouseWheel(int notches) override;
-  void KeyDown(Key key) override;
+  bool KeyDown(Key key) override;
   void KeyUp(Key key) override;
   bool SetProperty(std::string_view name, const PropertyValue& value) override;
   bool SetEvent(std::string_view name, const EventHandler& handler) override;
@@ -46,6 +52,7 @@ class TTrackBar : public TControl {
 
   static constexpr int kThumbWidth = 11;
   static constexpr int kChannelMargin = 8;  // from each end of the control to the channel
+  static constexpr int kTickLength = 3;     // fewer where the control is too low for it
   static constexpr int kRepeatDelayMs = 400;
   static constexpr int kRepeatIntervalMs = 100;
   static constexpr int kMaxRange = 1000000;  // Min, Max and Position, either sign
@@ -55,6 +62,7 @@ class TTrackBar : public TControl {
   void MoveTo(int position);  // by the user: always reports
   bool PageTowardPointer();   // false once the thumb has reached the pointer
   void StopPaging();
+  void EndPress();
   void Change();
 
   int min_ = 0;
@@ -63,7 +71,7 @@ class TTrackBar : public TControl {
   int lineSize_ = 1;
   int pageSize_ = 2;
   int thumbLength_ = 20;
-  bool showTicks_ = false;
+  TTickStyle tickStyle_ = TTickStyle::tsManual;
   std::vector<int> ticks_;
 
   bool dragging_ = false;

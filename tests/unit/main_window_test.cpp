@@ -220,8 +220,38 @@ TEST_F(MainWindow, TheWheelMovesOneDegreeANotch) {
   ExpectRowsMatchModel();
 }
 
-TEST_F(MainWindow, AskedTicksAreKeptButNotDrawn) {
+// The marks at 20, 0 and 100 degrees hang under the channel in the very column the thumb's
+// centre takes at that temperature, in window-text black, and stay inside the slider.
+TEST_F(MainWindow, TickMarksSitUnderTheThumbCentresAtTwentyZeroAndHundred) {
   EXPECT_EQ(form.teplota->Ticks(), (std::vector<int>{20, 0, 100}));
+  constexpr int kTop = 464, kBottom = 464 + 25;  // the slider's rows
+  // Where the thumb's centre is, read from the painted thumb at each temperature.
+  std::vector<int> centres;
+  for (int t : {20, 0, 100}) {
+    form.teplota->SetPosition(t);
+    const Canvas c = Paint();
+    int first = -1, last = -1;
+    for (int x = 48; x < 48 + 505; ++x) {
+      if (c.Pixel(x, kTop + 17) == kWindow) continue;  // below the channel, inside the thumb
+      if (first < 0) first = x;
+      last = x;
+    }
+    ASSERT_EQ(last - first + 1, vcl::TTrackBar::kThumbWidth) << t << " °C";
+    centres.push_back((first + last) / 2);
+  }
+  EXPECT_EQ(centres, (std::vector<int>{141, 117, 239}));
+
+  form.teplota->SetPosition(350);  // the thumb out of the way
+  const Canvas c = Paint();
+  for (int y = kTop + 14; y < kBottom + 3; ++y) {
+    std::vector<int> marked;
+    for (int x = 40; x < 560; ++x) {
+      if (c.Pixel(x, y) == kBlack) marked.push_back(x);
+    }
+    const bool tickRow = y >= kTop + 22 && y < kBottom - 1;
+    EXPECT_EQ(marked, tickRow ? (std::vector<int>{117, 141, 239}) : std::vector<int>{})
+        << "row " << y;
+  }
 }
 
 TEST_F(MainWindow, TheSliderShowsItsHintAfterThePointerRests) {

@@ -1,7 +1,8 @@
 // A long seeded stream of random input through the main window. After every event, whatever
 // the slider drives must agree with the model at the slider's position (or still show the
-// literal start values), hover notifications must stay paired, the picture painted piece by
-// piece must equal a full repaint, and nothing may throw.
+// literal start values), hover notifications must stay paired, time with every mouse button up
+// must never move the slider, the picture painted piece by piece must equal a full repaint, and
+// nothing may throw.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -64,8 +65,10 @@ TEST(RandomInput, EveryEventLeavesTheWindowConsistent) {
                            vcl::Key::Tab,    vcl::Key::Other};
   auto now = vcl::TApplication::Clock::now();
   vcl::Canvas canvas(800, 600);
-  bool pressed = false;
-  vcl::Point pressedAt{};
+  const vcl::MouseButton buttonsOfTheMouse[] = {vcl::MouseButton::Left, vcl::MouseButton::Middle,
+                                                vcl::MouseButton::Right};
+  bool held[3] = {};
+  vcl::Point pressedAt[3] = {};
 
   for (int event = 0; event < 100000; ++event) {
     // Points a little outside the window too: a held drag keeps reporting from there.
@@ -76,19 +79,25 @@ TEST(RandomInput, EveryEventLeavesTheWindowConsistent) {
         form.MouseMove(p);
         form.PointerAt(vcl::Rect{0, 0, 800, 600}.Contains(p) ? std::optional(p) : std::nullopt);
         break;
-      case 2:
-        // Mostly on the slider, sometimes anywhere (the buttons, the close icon).
-        if (!pressed) {
+      case 2: {
+        // Any button, mostly on the slider, sometimes anywhere (the buttons, the close icon);
+        // other buttons may be held already.
+        const int b = pick(0, 2);
+        if (!held[b]) {
           const bool slider = pick(0, 3) != 0;
-          pressedAt = slider ? vcl::Point{pick(40, 560), pick(460, 492)} : p;
-          form.MouseDown(vcl::MouseButton::Left, pressedAt);
+          pressedAt[b] = slider ? vcl::Point{pick(40, 560), pick(460, 492)} : p;
+          form.MouseDown(buttonsOfTheMouse[b], pressedAt[b]);
         }
-        pressed = true;
+        held[b] = true;
         break;
-      case 3:
-        form.MouseUp(vcl::MouseButton::Left, pick(0, 1) == 0 ? pressedAt : p);  // a click, or not
-        pressed = false;
+      }
+      case 3: {
+        const int b = pick(0, 2);
+        // A click, or not; now and then a release whose press was never seen.
+        form.MouseUp(buttonsOfTheMouse[b], pick(0, 1) == 0 ? pressedAt[b] : p);
+        held[b] = false;
         break;
+      }
       case 4:
         form.MouseWheel(pick(-3, 3));
         break;
@@ -99,10 +108,16 @@ TEST(RandomInput, EveryEventLeavesTheWindowConsistent) {
       case 7:
         form.KeyUp(keys[pick(0, 9)]);
         break;
-      case 8:
+      case 8: {
+        // With every button up, time alone never moves the slider: no press outlives its button.
+        const int before = form.teplota->Position();
         now += std::chrono::milliseconds(pick(0, 700));
         vcl::Application->RunDueTimers(now);
+        if (!held[0] && !held[1] && !held[2]) {
+          ASSERT_EQ(form.teplota->Position(), before) << "event " << event;
+        }
         break;
+      }
       default:
         if (pick(0, 1) == 0) {
           form.PointerAt(std::nullopt);

@@ -52,7 +52,9 @@ Key TranslateKey(SDL_Keycode key) {
     SDL_Keycode sdl;
     Key key;
   };
-  static constexpr std::array<Entry, 14> kKeys{{
+  // SDL names the keypad keys by their digits whatever NumLock says; they move the slider
+  // as the keys printed on them do.
+  static constexpr std::array<Entry, 18> kKeys{{
       {SDLK_LEFT, Key::Left},
       {SDLK_RIGHT, Key::Right},
       {SDLK_UP, Key::Up},
@@ -67,6 +69,10 @@ Key TranslateKey(SDL_Keycode key) {
       {SDLK_KP_6, Key::Right},
       {SDLK_KP_8, Key::Up},
       {SDLK_KP_2, Key::Down},
+      {SDLK_KP_7, Key::Home},
+      {SDLK_KP_1, Key::End},
+      {SDLK_KP_9, Key::PageUp},
+      {SDLK_KP_3, Key::PageDown},
   }};
   for (const Entry& entry : kKeys) {
     if (entry.sdl == key) return entry.key;
