@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "vcl/exception.h"
+#include "vcl/platform/loop_tasks.h"
 #include "vcl/platform/platform.h"
+#include "vcl/platform/process_setup.h"
 
 namespace vcl::platform {
 
@@ -119,6 +121,7 @@ SDL_Surface* SurfaceOf(const Canvas& canvas) {
 
 void Initialize() {
   if (initialized) return;
+  detail::PrepareProcess();
   // Without these the first window surface costs far more time and memory, and a borderless
   // window minimises itself when another takes the focus.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -155,6 +158,13 @@ WindowId CreateWindow(const WindowOptions& options) {
       SDL_CreateWindow(options.title.c_str(), options.bounds.left, options.bounds.top,
                        options.bounds.width, options.bounds.height, flags);
   if (window == nullptr) throw Exception(std::string("Cannot create a window: ") + SDL_GetError());
+  // Every frame is drawn through the window surface. Asked for now, a display that cannot give
+  // one (8 bits per pixel) fails the start instead of leaving blank windows later.
+  if (SDL_GetWindowSurface(window) == nullptr) {
+    std::string reason = SDL_GetError();
+    SDL_DestroyWindow(window);
+    throw Exception("Cannot draw on the display: " + reason);
+  }
   return SDL_GetWindowID(window);
 }
 
@@ -221,8 +231,9 @@ bool WaitEvent(Event& event, int timeoutMs) {
       got = SDL_WaitEventTimeout(&e, timeoutMs);
     }
     if (got == 0) return false;
-    if (Translate(e, event)) return true;
-    // Something we do not use: with a finite wait, let the caller look at its timers again.
+    if (!detail::RunIfLoopTask(e) && Translate(e, event)) return true;
+    // Something done here or not used at all: with a finite wait, let the caller look at its timers
+    // again.
     if (timeoutMs > 0) return false;
   }
 }
