@@ -13,6 +13,8 @@ packages=(
   clang libclang-rt-14-dev clang-format clang-tidy valgrind locales
   # end-to-end: a real X server, a window manager, input and screenshots
   xvfb openbox xdotool imagemagick x11-utils
+  # the process as a whole: system calls traced, a session bus to ignore
+  strace dbus-daemon
   # sound checks
   sox
 )
