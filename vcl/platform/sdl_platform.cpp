@@ -8,7 +8,6 @@
 #include "vcl/exception.h"
 #include "vcl/platform/loop_tasks.h"
 #include "vcl/platform/platform.h"
-#include "vcl/platform/process_setup.h"
 
 namespace vcl::platform {
 
@@ -121,7 +120,7 @@ SDL_Surface* SurfaceOf(const Canvas& canvas) {
 
 void Initialize() {
   if (initialized) return;
-  detail::PrepareProcess();
+  PrepareProcess();
   // Without these the first window surface costs far more time and memory, and a borderless
   // window minimises itself when another takes the focus.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");

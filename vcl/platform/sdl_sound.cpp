@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "vcl/platform/loop_tasks.h"
-#include "vcl/platform/process_setup.h"
+#include "vcl/platform/platform.h"
 #include "vcl/resources.h"
 #include "vcl/sound.h"
 
@@ -83,7 +83,7 @@ void QuitAudio() {
 bool EnsureAudio() {
   ForgetDeviceIfSdlQuit();
   if (state.initialised) return true;
-  platform::detail::PrepareProcess();
+  platform::PrepareProcess();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   state.initialised = true;
   if (!state.exitHandlerRegistered) {
@@ -189,7 +189,7 @@ void Start(const DecodedWave& wave) {
 
 void PlayWave(std::span<const std::uint8_t> wave) noexcept {
   try {
-    platform::detail::PrepareProcess();
+    platform::PrepareProcess();
     ForgetDeviceIfSdlQuit();
     const DecodedWave* decoded = wave.empty() ? nullptr : &Decode(wave);
     if (decoded == nullptr || !decoded->playable) {

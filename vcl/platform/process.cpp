@@ -1,4 +1,4 @@
-#include "vcl/platform/process_setup.h"
+#include "vcl/platform/platform.h"
 
 #include <SDL.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 
-namespace vcl::platform::detail {
+namespace vcl::platform {
 namespace {
 
 // A flag for the event loop would never wake a wait blocked on the display, so the handler
@@ -42,4 +42,4 @@ void PrepareProcess() {
   EndOnSignalUnlessIgnored(SIGINT);
 }
 
-}  // namespace vcl::platform::detail
+}  // namespace vcl::platform
