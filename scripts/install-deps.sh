@@ -16,6 +16,8 @@ packages=(
   xvfb openbox xdotool imagemagick x11-utils python3 libxfixes3
   # ... and the desktops the full-screen surface is checked on, and a server that can resize
   tint2 xfwm4 xfce4-panel dbus-x11 xserver-xephyr
+  # the process as a whole: system calls traced, a session bus to ignore
+  strace dbus-daemon
   # sound checks
   sox
 )

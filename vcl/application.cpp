@@ -16,6 +16,7 @@ TApplication theApplication;
 TApplication* Application = &theApplication;
 
 void TApplication::Initialize() {
+  platform::PrepareProcess();
   usesDisplay_ = true;
 }
 

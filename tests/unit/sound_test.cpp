@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "vcl/platform/platform.h"
 #include "vcl/resources.h"
 #include "vcl/sound.h"
 
@@ -145,6 +146,18 @@ class SoundPlayback : public ::testing::Test {
     return false;
   }
 
+  // The device is closed by the event loop once the sound is over: run the loop's wait, as the
+  // program does, until the channel says its device is closed.
+  static bool PumpEventsUntilDeviceClosed() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    vcl::platform::Event ignored;
+    while (vcl::SoundDeviceOpen()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      vcl::platform::WaitEvent(ignored, 10);
+    }
+    return true;
+  }
+
   bool WaitUntilAudible() const {
     return WaitForOutput([](const auto& out) { return FirstAudible(out).has_value(); });
   }
@@ -155,17 +168,40 @@ class SoundPlayback : public ::testing::Test {
   const std::vector<std::uint8_t> recording_ = MakeWave(Ramp(kRecordingSamples));
 };
 
-TEST_F(SoundPlayback, PlaysTheWholeRecordingOnceFromItsBeginning) {
+TEST_F(SoundPlayback, PlaysTheWholeRecordingOnceThenClosesTheDevice) {
   vcl::PlayWave(recording_);
   EXPECT_TRUE(vcl::SoundIsPlaying());
+  EXPECT_TRUE(vcl::SoundDeviceOpen());
 
-  // Wait for the recording's length plus as much again: a loop would show a second run.
+  // An open device would keep writing silence (and waking the processor) for ever.
+  ASSERT_TRUE(PumpEventsUntilDeviceClosed());
+  EXPECT_FALSE(vcl::SoundIsPlaying());
+  // Every sample was heard before the close, and only once.
+  EXPECT_EQ(Runs(Output()), (std::vector<RampRun>{{1, 1, kRecordingSamples}}));
+}
+
+// The end of the first sound is already on its way to the event loop when the second starts
+// on the same device: that stale news must not close the device under the second.
+TEST_F(SoundPlayback, AnEndPostedBeforeARestartDoesNotCloseTheNewSound) {
+  const std::vector<std::uint8_t> blip = MakeWave(Ramp(100));
+  vcl::PlayWave(blip);
+  // Two device buffers of silence after the blip: the callback has seen the end and posted it.
   ASSERT_TRUE(WaitForOutput([](const auto& out) {
     auto start = FirstAudible(out);
-    return start && out.size() >= *start + 2 * kRecordingSamples;
+    return start && out.size() >= *start + 100 + 2 * 1024;
   }));
-  EXPECT_EQ(Runs(Output()), (std::vector<RampRun>{{1, 1, kRecordingSamples}}));
-  EXPECT_FALSE(vcl::SoundIsPlaying());
+  ASSERT_TRUE(vcl::SoundDeviceOpen()) << "nothing ran the event loop, yet the device closed";
+
+  vcl::PlayWave(recording_);
+  vcl::platform::Event ignored;
+  while (vcl::platform::WaitEvent(ignored, 0)) {
+  }
+  vcl::platform::WaitEvent(ignored, 20);
+  EXPECT_TRUE(vcl::SoundDeviceOpen());
+  EXPECT_TRUE(vcl::SoundIsPlaying());
+
+  ASSERT_TRUE(PumpEventsUntilDeviceClosed());
+  EXPECT_EQ(Runs(Output()), (std::vector<RampRun>{{1, 1, 100}, {1, 1, kRecordingSamples}}));
 }
 
 struct Restart {
@@ -217,23 +253,21 @@ INSTANTIATE_TEST_SUITE_P(, SoundRestart,
                                                    1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SoundPlayback, StopSilencesAtOnce) {
+TEST_F(SoundPlayback, StopSilencesAtOnceAndClosesTheDevice) {
   vcl::PlayWave(recording_);
   ASSERT_TRUE(WaitUntilAudible());
   vcl::StopSound();
   EXPECT_FALSE(vcl::SoundIsPlaying());
+  EXPECT_FALSE(vcl::SoundDeviceOpen());
   const std::size_t atStop = Output().size();
 
-  // Let the rest of the recording's time pass; only what was already on its way to the device
-  // (one device buffer plus the driver's file buffering) may still come out.
-  ASSERT_TRUE(WaitForOutput(
-      [&](const auto& out) { return out.size() >= atStop + 2 * std::size_t{kRecordingSamples}; }));
+  // Closing joins the audio thread: the disk driver's file is final at once.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const std::vector<std::int16_t> output = Output();
-  const std::size_t inFlight = 4410;  // 0.1 s
-  for (std::size_t i = atStop + inFlight; i < output.size(); ++i) {
-    ASSERT_EQ(output[i], 0) << "recording still heard at sample " << i << " after the stop at "
-                            << atStop;
-  }
+  EXPECT_EQ(output.size(), atStop) << "the device still writes after the stop";
+  const std::vector<RampRun> runs = Runs(output);
+  ASSERT_EQ(runs.size(), 1U);
+  EXPECT_LT(runs[0].length, kRecordingSamples) << "the recording was not cut short";
 }
 
 TEST_F(SoundPlayback, StopWhileSilentChangesNothing) {
@@ -244,15 +278,19 @@ TEST_F(SoundPlayback, StopWhileSilentChangesNothing) {
   const std::vector<std::uint8_t> blip = MakeWave(Ramp(100));
   vcl::PlayWave(blip);
   ASSERT_TRUE(WaitForOutput([](const auto& out) { return !Runs(out).empty(); }));
-  ASSERT_TRUE(WaitForOutput([](const auto&) { return !vcl::SoundIsPlaying(); }));
+  ASSERT_TRUE(PumpEventsUntilDeviceClosed());
   vcl::StopSound();
   vcl::StopSound();
   EXPECT_FALSE(vcl::SoundIsPlaying());
 
-  // The channel still works after being stopped with nothing to stop.
+  // The channel still works after being stopped with nothing to stop. A new device starts the
+  // disk driver's file afresh.
   vcl::PlayWave(recording_);
-  ASSERT_TRUE(WaitForOutput([](const auto& out) { return Runs(out).size() >= 2; }));
-  EXPECT_EQ(Runs(Output())[1].first, 1);
+  ASSERT_TRUE(WaitForOutput([](const auto& out) {
+    auto runs = Runs(out);
+    return !runs.empty() && runs[0].length >= 1000;
+  }));
+  EXPECT_EQ(Runs(Output())[0].first, 1);
 }
 
 std::vector<std::uint8_t> Edited(std::vector<std::uint8_t> wave, std::size_t at,
@@ -326,36 +364,46 @@ TEST_F(SoundPlayback, TheEmbeddedCommentaryPlaysFromItsFirstSample) {
   vcl::StopSound();
 }
 
-// Without a usable device the channel stays silent, remembers that, and starts afresh only
-// when reset.
-TEST_F(SoundPlayback, NoDeviceMeansSilenceUntilReset) {
+// A sound that found no device is silent, and the next one tries again: the driver is chosen
+// afresh (a sound server started meanwhile) and the device opened afresh (speakers plugged in).
+TEST_F(SoundPlayback, AFailedDeviceIsTriedAgainOnTheNextSound) {
+  const std::filesystem::path laterFolder = output_.string() + ".later";
+  const std::string appearsLater = (laterFolder / "sound").string();
   const struct {
     const char* what;
-    const char* driver;
-    const char* file;
+    const char* failingDriver;
+    const char* thenDriver;  // the same file for both
+    std::string file;
   } cases[] = {
-      {"no such audio driver", "tarvelio-no-such-driver", "unused"},
-      {"device cannot open", "disk", "/nonexistent-directory/tarvelio-sound"},
+      {"no such driver, then a driver that works", "tarvelio-no-such-driver", "disk",
+       output_.string()},
+      {"the device's folder appears later", "disk", "disk", appearsLater},
+      // Only a restart of the audio subsystem picks up a driver other than the failed one.
+      {"the device cannot open, then another driver works", "disk", "dummy", appearsLater},
   };
   for (const auto& failure : cases) {
     SCOPED_TRACE(failure.what);
     vcl::detail::ResetSoundForTests();
-    UseDriver(failure.driver, failure.file);
+    std::filesystem::remove_all(laterFolder);
+    UseDriver(failure.failingDriver, failure.file);
     vcl::PlayWave(recording_);
     EXPECT_FALSE(vcl::SoundIsPlaying());
+    EXPECT_FALSE(vcl::SoundDeviceOpen());
     vcl::StopSound();
 
-    UseDriver("disk", output_.string());
+    if (std::string(failure.thenDriver) == "disk") std::filesystem::create_directory(laterFolder);
+    UseDriver(failure.thenDriver, failure.file);
     vcl::PlayWave(recording_);
-    EXPECT_FALSE(vcl::SoundIsPlaying()) << "the failure was not remembered";
-    EXPECT_FALSE(std::filesystem::exists(output_));
-
-    vcl::detail::ResetSoundForTests();
-    vcl::PlayWave(recording_);
-    EXPECT_TRUE(vcl::SoundIsPlaying()) << "the reset did not bring the device back";
-    vcl::detail::ResetSoundForTests();
-    std::filesystem::remove(output_);
+    EXPECT_TRUE(vcl::SoundIsPlaying()) << "the failure was remembered";
+    if (std::string(failure.thenDriver) == "disk") {
+      EXPECT_TRUE(WaitForOutput([&](const auto&) {
+        std::error_code ignored;
+        return std::filesystem::file_size(failure.file, ignored) > 0;
+      }));
+    }
+    vcl::StopSound();
   }
+  std::filesystem::remove_all(laterFolder);
 }
 
 using SoundExitDeathTest = SoundPlayback;

@@ -50,6 +50,14 @@ struct Event {
   int height = 0;
 };
 
+// Settles what the media library would otherwise decide for the whole process: it reaches no
+// message bus (which could start a bus daemon and write under the home folder) and installs no
+// signal handlers of its own, and SIGTERM and SIGINT end the process at once with status 0,
+// also while it waits on a display that does not answer (a signal ignored by the parent stays
+// ignored). The program calls it first thing; the display and the sound call it before they
+// start, in case it was not. It acts once.
+void PrepareProcess();
+
 // Opens the display. Throws Exception when there is none.
 void Initialize();
 bool Initialized();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "vcl/exception.h"
+#include "vcl/platform/loop_tasks.h"
 #include "vcl/platform/platform.h"
 #include "vcl/platform/x11_guard.h"
 
@@ -171,6 +172,7 @@ SDL_Surface* SurfaceOf(const Canvas& canvas) {
 
 void Initialize() {
   if (initialized) return;
+  PrepareProcess();
   // Without these the first window surface costs far more time and memory, and a borderless
   // window minimises itself when another takes the focus.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -283,8 +285,9 @@ bool WaitEvent(Event& event, int timeoutMs) {
       got = SDL_WaitEventTimeout(&e, timeoutMs);
     }
     if (got == 0) return false;
-    if (Translate(e, event)) return true;
-    // Something we do not use: with a finite wait, let the caller look at its timers again.
+    if (!detail::RunIfLoopTask(e) && Translate(e, event)) return true;
+    // Something done here or not used at all: with a finite wait, let the caller look at its timers
+    // again.
     if (timeoutMs > 0) return false;
   }
 }

@@ -1,12 +1,15 @@
 // The layer's sound channel (vcl/sound.h) on SDL2 audio: decoding, the device, the queue.
 #include <SDL.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <utility>
 
+#include "vcl/platform/loop_tasks.h"
+#include "vcl/platform/platform.h"
 #include "vcl/sound.h"
 
 namespace vcl {
@@ -22,14 +25,23 @@ struct DecodedWave {
 // SDL's default of 4096 frames is ~93 ms at 44.1 kHz, a noticeable lag after a click.
 constexpr Uint16 kBufferFrames = 1024;
 
+// What the audio thread reads from: touched only under the device's lock (SDL holds it around
+// the callback).
+struct Playback {
+  const Uint8* samples = nullptr;
+  Uint32 length = 0;
+  Uint32 position = 0;
+  bool endPosted = false;  // the event loop was asked to close the device
+};
+
 // Trivially destructible on purpose: the exit handler reads it after static destructors may
 // have started, and nothing here may be torn down under SDL's audio thread.
 struct AudioState {
   bool initialised = false;
-  bool unavailable = false;  // once init or open failed, stay silent instead of retrying
   bool exitHandlerRegistered = false;
   SDL_AudioDeviceID device = 0;
   SDL_AudioSpec deviceSpec{};
+  Playback playback;
 };
 AudioState state;
 
@@ -48,15 +60,8 @@ void ForgetDeviceIfSdlQuit() {
   }
 }
 
-void Silence() {
-  if (state.device == 0) return;
-  SDL_PauseAudioDevice(state.device, 1);
-  SDL_ClearQueuedAudio(state.device);
-}
-
 void CloseDevice() {
   if (state.device == 0) return;
-  Silence();
   SDL_CloseAudioDevice(state.device);  // joins the audio thread
   state.device = 0;
 }
@@ -67,19 +72,52 @@ void CloseDeviceAtExit() {
   CloseDevice();
 }
 
+// The sound driver is chosen when the subsystem starts: a failure shuts it down again, so the
+// next sound starts it afresh and finds a card plugged in or a sound server started meanwhile.
+void QuitAudio() {
+  CloseDevice();
+  if (state.initialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  state.initialised = false;
+}
+
 bool EnsureAudio() {
   ForgetDeviceIfSdlQuit();
-  if (state.unavailable) return false;
   if (state.initialised) return true;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    state.unavailable = true;
-    return false;
-  }
+  platform::PrepareProcess();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   state.initialised = true;
   if (!state.exitHandlerRegistered) {
     state.exitHandlerRegistered = std::atexit(CloseDeviceAtExit) == 0;
   }
   return true;
+}
+
+// An open device runs its thread and keeps the processor (and the disk driver's file) busy
+// even when paused: once the sound is over, the device is closed.
+void CloseIfFinished() {
+  ForgetDeviceIfSdlQuit();
+  if (state.device == 0) return;
+  SDL_LockAudioDevice(state.device);
+  // False when the sound was started again after the end was posted.
+  const bool finished = state.playback.endPosted;
+  SDL_UnlockAudioDevice(state.device);
+  if (finished) CloseDevice();
+}
+
+constexpr platform::detail::LoopTask kCloseIfFinished{CloseIfFinished};
+
+// The audio thread. The end is posted only after a whole buffer of silence, when the last
+// samples have already gone to the driver.
+void FeedDevice(void* /*userdata*/, Uint8* stream, int size) {
+  Playback& playback = state.playback;
+  const Uint32 wanted = static_cast<Uint32>(size);
+  const Uint32 given = std::min(wanted, playback.length - playback.position);
+  if (given > 0) std::memcpy(stream, playback.samples + playback.position, given);
+  playback.position += given;
+  std::memset(stream + given, state.deviceSpec.silence, wanted - given);
+  if (given == 0 && !playback.endPosted) {
+    playback.endPosted = platform::detail::PostLoopTask(kCloseIfFinished);
+  }
 }
 
 std::uint32_t ReadLe32(const std::uint8_t* p) {
@@ -126,31 +164,41 @@ bool OpenDeviceFor(const SDL_AudioSpec& waveSpec) {
   CloseDevice();
   SDL_AudioSpec wanted = waveSpec;
   wanted.samples = kBufferFrames;
-  wanted.callback = nullptr;  // we queue instead
+  wanted.callback = FeedDevice;
   wanted.userdata = nullptr;
-  // No allowed changes: SDL converts to whatever the hardware wants, so queued bytes keep
-  // the wave's own format.
-  state.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+  // No allowed changes: SDL converts to whatever the hardware wants, so the callback hands out
+  // the wave's own bytes.
+  SDL_AudioSpec obtained{};
+  state.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
   if (state.device == 0) {
-    state.unavailable = true;
+    QuitAudio();
     return false;
   }
-  state.deviceSpec = wanted;
+  state.deviceSpec = obtained;
   return true;
+}
+
+void Start(const DecodedWave& wave) {
+  SDL_LockAudioDevice(state.device);
+  state.playback = Playback{wave.samples, wave.length, 0, false};
+  SDL_UnlockAudioDevice(state.device);
+  SDL_PauseAudioDevice(state.device, 0);
 }
 
 }  // namespace
 
 void PlayWave(std::span<const std::uint8_t> wave) noexcept {
   try {
-    StopSound();
-    if (wave.empty() || !EnsureAudio()) return;
-    const DecodedWave& decoded = Decode(wave);
-    if (!decoded.playable || !OpenDeviceFor(decoded.format)) return;
-    Silence();
-    if (SDL_QueueAudio(state.device, decoded.samples, decoded.length) == 0) {
-      SDL_PauseAudioDevice(state.device, 0);
+    platform::PrepareProcess();
+    ForgetDeviceIfSdlQuit();
+    const DecodedWave* decoded = wave.empty() ? nullptr : &Decode(wave);
+    if (decoded == nullptr || !decoded->playable) {
+      CloseDevice();
+      return;
     }
+    // A device open for this format starts the new sound in place; any other closes first.
+    if (!EnsureAudio() || !OpenDeviceFor(decoded->format)) return;
+    Start(*decoded);
   } catch (...) {
     // Only allocation can throw here; a sound that cannot start stays silent.
   }
@@ -170,25 +218,32 @@ bool IsPlayableWave(std::span<const std::uint8_t> wave) noexcept {
 
 void StopSound() noexcept {
   ForgetDeviceIfSdlQuit();
-  Silence();
+  CloseDevice();
 }
 
 bool SoundIsPlaying() noexcept {
   ForgetDeviceIfSdlQuit();
-  return state.device != 0 && SDL_GetAudioDeviceStatus(state.device) == SDL_AUDIO_PLAYING &&
-         SDL_GetQueuedAudioSize(state.device) > 0;
+  if (state.device == 0 || SDL_GetAudioDeviceStatus(state.device) != SDL_AUDIO_PLAYING) {
+    return false;
+  }
+  SDL_LockAudioDevice(state.device);
+  const bool samplesLeft = state.playback.position < state.playback.length;
+  SDL_UnlockAudioDevice(state.device);
+  return samplesLeft;
+}
+
+bool SoundDeviceOpen() noexcept {
+  ForgetDeviceIfSdlQuit();
+  return state.device != 0;
 }
 
 namespace detail {
 
 void ResetSoundForTests() {
   ForgetDeviceIfSdlQuit();
-  CloseDevice();
+  QuitAudio();
   for (auto& [key, wave] : DecodedWaves()) SDL_FreeWAV(wave.samples);
   DecodedWaves().clear();
-  if (state.initialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  state.initialised = false;
-  state.unavailable = false;
 }
 
 }  // namespace detail
