@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "vcl/application_icon.h"
 #include "vcl/bitmap.h"
 #include "vcl/canvas.h"
 #include "vcl/geometry.h"
@@ -55,7 +56,9 @@ void DestroyWindow(WindowId window);
 void ShowWindow(WindowId window);
 void HideWindow(WindowId window);
 void RaiseAndFocus(WindowId window);
-void SetWindowIcon(WindowId window, const Bitmap& icon);
+// Every size goes to the window manager, which picks the one it needs; call before the window
+// is first shown.
+void SetWindowIcon(WindowId window, std::span<const IconImage> icons);
 // Shows the given parts of a finished frame; the canvas is the window's client area.
 void Present(WindowId window, const Canvas& frame, std::span<const Rect> areas);
 

@@ -2,11 +2,13 @@
 #include <SDL.h>
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
 #include "vcl/exception.h"
 #include "vcl/platform/platform.h"
+#include "vcl/platform/x11_window.h"
 
 namespace vcl::platform {
 
@@ -124,6 +126,7 @@ void Initialize() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  SDL_SetHint(SDL_HINT_APP_NAME, "Tarvelio");  // the sound mixer's name for us
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     throw Exception(std::string("Cannot open the display: ") + SDL_GetError());
   }
@@ -155,6 +158,7 @@ WindowId CreateWindow(const WindowOptions& options) {
       SDL_CreateWindow(options.title.c_str(), options.bounds.left, options.bounds.top,
                        options.bounds.width, options.bounds.height, flags);
   if (window == nullptr) throw Exception(std::string("Cannot create a window: ") + SDL_GetError());
+  x11::SetWindowClass(window);
   return SDL_GetWindowID(window);
 }
 
@@ -177,12 +181,15 @@ void RaiseAndFocus(WindowId id) {
   SDL_SetWindowInputFocus(window);  // fails harmlessly where there is no focus to give
 }
 
-void SetWindowIcon(WindowId id, const Bitmap& icon) {
+void SetWindowIcon(WindowId id, std::span<const IconImage> icons) {
   SDL_Window* window = SDL_GetWindowFromID(id);
-  if (window == nullptr || icon.Empty()) return;
+  if (window == nullptr || icons.empty()) return;
+  if (x11::SetWindowIcons(window, icons)) return;
+  // Elsewhere SDL takes one picture: the largest, for the system to scale down.
+  const IconImage& icon = icons.front();
   SDL_Surface* surface =
-      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<Xrgb*>(icon.pixels.data()), icon.width,
-                                         icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_RGB888);
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(icon.argb.data()), icon.width,
+                                         icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
   if (surface == nullptr) return;
   SDL_SetWindowIcon(window, surface);
   SDL_FreeSurface(surface);
