@@ -15,6 +15,10 @@ packages=(
   xvfb openbox xdotool imagemagick x11-utils
   # sound checks
   sox
+  # the Debian package and the checks of its launcher, metadata and manual pages
+  dpkg-dev desktop-file-utils appstream lintian man-db
+  # the icon's drawing (assets/make_icon.py)
+  librsvg2-bin
 )
 
 missing=()
