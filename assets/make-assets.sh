@@ -2,13 +2,15 @@
 # Remakes the program's pictures and its spoken commentary in this folder. Run by hand after
 # changing a drawing or the text; the build only embeds the files that this leaves behind.
 #
-# Needs: python3, ImageMagick, fonts-liberation, sox, festival with festvox-czech-dita.
+# Needs: python3, ImageMagick, librsvg2-bin, fonts-liberation, sox, festival with
+# festvox-czech-dita.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 python3 "$here/make_pictures.py" "$here"
+python3 "$here/make_icon.py" "$here"
 
 for jpeg in kom komcer komnop komcernop; do
   info=$(identify -verbose "$here/$jpeg.jpg")

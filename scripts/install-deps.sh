@@ -20,6 +20,10 @@ packages=(
   strace dbus-daemon
   # sound checks
   sox
+  # the Debian package and the checks of its launcher, metadata and manual pages
+  dpkg-dev desktop-file-utils appstream lintian man-db
+  # the icon's drawing (assets/make_icon.py)
+  librsvg2-bin
 )
 
 missing=()

@@ -1,26 +1,46 @@
 #include "vcl/application_icon.h"
 
 #include <cstddef>
+#include <utility>
 
-#include "vcl/canvas.h"
+#include "vcl/resources.h"
 
 namespace vcl {
 
-Bitmap DefaultApplicationIcon() {
-  constexpr int kSide = 32;
-  Canvas c(kSide, kSide, MakeXrgb(0xF7, 0xF7, 0xEF));
-  c.FillRect({2, 4, 28, 24}, MakeXrgb(0xFF, 0xFF, 0xFF));
-  c.FillRect({2, 4, 28, 6}, MakeXrgb(0x1C, 0x4E, 0x9A));
-  c.FrameRect({2, 4, 28, 24}, MakeXrgb(0x30, 0x30, 0x30));
-  c.FillRect({24, 6, 3, 2}, MakeXrgb(0xFF, 0xFF, 0xFF));  // a close box on the title bar
-  for (int row = 0; row < 3; ++row) {
-    c.FillRect({6, 14 + 4 * row, 12 + 4 * row, 2}, MakeXrgb(0xFF, 0x9C, 0x41));
+namespace {
+
+std::uint32_t ReadLe32(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
+         static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
+         static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+}  // namespace
+
+std::vector<IconImage> ParseIconSet(std::span<const std::uint8_t> bytes) {
+  std::vector<IconImage> icons;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    if (bytes.size() - at < 8) return {};
+    const std::uint32_t width = ReadLe32(bytes, at);
+    const std::uint32_t height = ReadLe32(bytes, at + 4);
+    at += 8;
+    if (width == 0 || height == 0 || width > kMaxIconSide || height > kMaxIconSide) return {};
+    const std::size_t count = static_cast<std::size_t>(width) * height;
+    if ((bytes.size() - at) / 4 < count) return {};
+    IconImage icon;
+    icon.width = static_cast<int>(width);
+    icon.height = static_cast<int>(height);
+    icon.argb.resize(count);
+    for (std::size_t i = 0; i < count; ++i, at += 4) icon.argb[i] = ReadLe32(bytes, at);
+    icons.push_back(std::move(icon));
   }
-  Bitmap icon;
-  icon.width = kSide;
-  icon.height = kSide;
-  icon.pixels.assign(c.Data(), c.Data() + static_cast<std::ptrdiff_t>(kSide) * kSide);
-  return icon;
+  return icons;
+}
+
+const std::vector<IconImage>& DefaultApplicationIcon() {
+  static const std::vector<IconImage> icons = ParseIconSet(FindResource("MAINICON"));
+  return icons;
 }
 
 }  // namespace vcl

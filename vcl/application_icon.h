@@ -1,11 +1,30 @@
 #pragma once
 
-#include "vcl/bitmap.h"
+#include <cstdint>
+#include <span>
+#include <vector>
 
 namespace vcl {
 
-// The layer's default application icon, 32 x 32: a small window with a title bar, drawn here
-// rather than taken from any platform.
-Bitmap DefaultApplicationIcon();
+// One size of an icon, with transparency: rows top first, one 0xAARRGGBB value per pixel, not
+// premultiplied.
+struct IconImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> argb;
+};
+
+// Icon sides above this are refused: no window manager shows anything larger.
+inline constexpr int kMaxIconSide = 1024;
+
+// Reads an icon set: for each size a little-endian uint32 width and height, then width * height
+// little-endian 0xAARRGGBB pixels (the layout of X11's _NET_WM_ICON). A set that is cut short,
+// has a side of 0 or above kMaxIconSide, or carries bytes after its last picture is refused as
+// a whole: the result is then empty and the windows keep the system's default icon.
+std::vector<IconImage> ParseIconSet(std::span<const std::uint8_t> bytes);
+
+// The layer's default application icon in every size it is drawn in, largest first (drawn by
+// assets/make_icon.py and stored in the executable). Empty when the executable carries none.
+const std::vector<IconImage>& DefaultApplicationIcon();
 
 }  // namespace vcl

@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-#include "vcl/bitmap.h"
+#include "vcl/application_icon.h"
 #include "vcl/compositor.h"
 #include "vcl/geometry.h"
 #include "vcl/input.h"
@@ -63,9 +63,10 @@ void Initialize();
 bool Initialized();
 
 // Opens the surface, hidden, on the display that holds the pointer (the first display when
-// that is unknown), titled and with the icon given. Returns its size. Throws Exception when
-// there is no window or no surface to draw into (a display of a depth we cannot draw on).
-Rect OpenSurface(const std::string& title, const Bitmap& icon);
+// that is unknown), titled and with the icon given in all its sizes (the window manager picks).
+// Returns its size. Throws Exception when there is no window or no surface to draw into (a display
+// of a depth we cannot draw on).
+Rect OpenSurface(const std::string& title, std::span<const IconImage> icons);
 // Maps the surface and gives it the keyboard focus.
 void ShowSurface();
 // Composes the given areas of the layers (bottom first) into the surface and shows them.

@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "vcl/platform/loop_tasks.h"
 #include "vcl/platform/platform.h"
 #include "vcl/platform/x11_guard.h"
+#include "vcl/platform/x11_window.h"
 
 namespace vcl::platform {
 
@@ -168,6 +170,19 @@ SDL_Surface* SurfaceOf(const Canvas& canvas) {
                                             SDL_PIXELFORMAT_RGB888);
 }
 
+// Every size goes to the window manager, which picks the one it needs; elsewhere SDL takes one
+// picture: the largest, for the system to scale down.
+void SetIcons(SDL_Window* window, std::span<const IconImage> icons) {
+  if (icons.empty() || x11::SetWindowIcons(window, icons)) return;
+  const IconImage& icon = icons.front();
+  SDL_Surface* picture =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(icon.argb.data()), icon.width,
+                                         icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (picture == nullptr) return;
+  SDL_SetWindowIcon(window, picture);
+  SDL_FreeSurface(picture);
+}
+
 }  // namespace
 
 void Initialize() {
@@ -178,6 +193,7 @@ void Initialize() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  SDL_SetHint(SDL_HINT_APP_NAME, "Tarvelio");  // the sound mixer's name for us
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     throw Exception(std::string("Cannot open the display: ") + SDL_GetError());
   }
@@ -197,7 +213,7 @@ bool Initialized() {
   return initialized;
 }
 
-Rect OpenSurface(const std::string& title, const Bitmap& icon) {
+Rect OpenSurface(const std::string& title, std::span<const IconImage> icons) {
   SDL_Rect bounds{0, 0, 1024, 768};
   SDL_GetDisplayBounds(DisplayOfPointer(), &bounds);
   // Borderless at the display's bounds covers the screen without a window manager; asking for
@@ -206,14 +222,8 @@ Rect OpenSurface(const std::string& title, const Bitmap& icon) {
       SDL_CreateWindow(title.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
                        SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN_DESKTOP);
   if (surface == nullptr) throw Exception(std::string("Cannot create a window: ") + SDL_GetError());
-  if (!icon.Empty()) {
-    if (SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
-            const_cast<Xrgb*>(icon.pixels.data()), icon.width, icon.height, 32, icon.width * 4,
-            SDL_PIXELFORMAT_RGB888)) {
-      SDL_SetWindowIcon(surface, picture);
-      SDL_FreeSurface(picture);
-    }
-  }
+  x11::SetWindowClass(surface);
+  SetIcons(surface, icons);
   // Asked for now, so that a display we cannot draw on fails the start, not the first frame.
   const SDL_Surface* pixels = SDL_GetWindowSurface(surface);
   if (pixels == nullptr) {
