@@ -52,7 +52,7 @@ Key TranslateKey(SDL_Keycode key) {
     SDL_Keycode sdl;
     Key key;
   };
-  static constexpr std::array<Entry, 14> kKeys{{
+  static constexpr std::array<Entry, 22> kKeys{{
       {SDLK_LEFT, Key::Left},
       {SDLK_RIGHT, Key::Right},
       {SDLK_UP, Key::Up},
@@ -67,6 +67,14 @@ Key TranslateKey(SDL_Keycode key) {
       {SDLK_KP_6, Key::Right},
       {SDLK_KP_8, Key::Up},
       {SDLK_KP_2, Key::Down},
+      {SDLK_PLUS, Key::Plus},
+      {SDLK_KP_PLUS, Key::Plus},
+      {SDLK_MINUS, Key::Minus},
+      {SDLK_KP_MINUS, Key::Minus},
+      {SDLK_EQUALS, Key::Equals},
+      {SDLK_0, Key::Zero},
+      {SDLK_KP_0, Key::Zero},
+      {SDLK_F11, Key::F11},
   }};
   for (const Entry& entry : kKeys) {
     if (entry.sdl == key) return entry.key;
@@ -142,12 +150,14 @@ bool Translate(const SDL_Event& e, Event& out) {
     case SDL_MOUSEWHEEL:
       out.type = EventType::MouseWheel;
       out.wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      out.ctrl = (SDL_GetModState() & KMOD_CTRL) != 0;
       return out.wheel != 0;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       out.type = e.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp;
       out.key = TranslateKey(e.key.keysym.sym);
       out.alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+      out.ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
       return true;
     default:
       return false;
@@ -281,6 +291,10 @@ bool WaitEvent(Event& event, int timeoutMs) {
     // Something we do not use: with a finite wait, let the caller look at its timers again.
     if (timeoutMs > 0) return false;
   }
+}
+
+double DesktopScale() {
+  return x11::DesktopScale();
 }
 
 void SetCursor(TCursor cursor) {
