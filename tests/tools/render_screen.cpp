@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
     vcl::Application->Title = kApplicationTitle;
     vcl::Application->CreateForm(Form2);
     vcl::Application->CreateForm(Form1);
+    vcl::Application->MainForm()->Show();  // what the event loop does first
     vcl::Application->PaintForms();
     vcl::Canvas screen(width, height);
     vcl::Application->ComposeScreen(screen);
