@@ -205,8 +205,7 @@ bool TApplication::ZoomKey(const platform::Event& event) {
   bool changed = false;
   if (event.key == Key::F11 && !event.alt) {
     if (down) changed = zoom_.ToggleFill(fit);
-  } else if (event.ctrl && !event.alt &&
-             (event.key == Key::Plus || event.key == Key::Equals)) {
+  } else if (event.ctrl && !event.alt && (event.key == Key::Plus || event.key == Key::Equals)) {
     if (down) changed = zoom_.In(fit);
   } else if (event.ctrl && !event.alt && event.key == Key::Minus) {
     if (down) changed = zoom_.Out(fit);
@@ -309,7 +308,7 @@ void TApplication::ComposeScreen(Canvas& screen) const {
 
 TForm* TApplication::FormAt(Point p) const {
   const auto hit = std::find_if(zOrder_.rbegin(), zOrder_.rend(),
-                               [p](const TForm* form) { return BoundsOf(*form).Contains(p); });
+                                [p](const TForm* form) { return BoundsOf(*form).Contains(p); });
   return hit == zOrder_.rend() ? nullptr : *hit;
 }
 

@@ -16,7 +16,7 @@ enum class Key {
   End,
   Tab,
   F4,
-  Plus,  // also the keypad's
+  Plus,   // also the keypad's
   Minus,  // also the keypad's
   Equals,
   Zero,

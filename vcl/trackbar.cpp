@@ -85,8 +85,7 @@ void TTrackBar::Paint(Painter& painter) {
   device.FillRect({thumb.Right() - pen, thumb.top, pen, thumb.height}, kDarkShadow);
   device.FillRect({thumb.left + pen, thumb.Bottom() - 2 * pen, thumb.width - 2 * pen, pen},
                   kShadow);
-  device.FillRect({thumb.Right() - 2 * pen, thumb.top + pen, pen, thumb.height - 2 * pen},
-                  kShadow);
+  device.FillRect({thumb.Right() - 2 * pen, thumb.top + pen, pen, thumb.height - 2 * pen}, kShadow);
 
   if (Focused()) {
     // A dotted focus rectangle, every other dot, as the system draws it; a dot is a pen square.

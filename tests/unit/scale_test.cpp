@@ -52,8 +52,8 @@ TEST(ScaledMainWindow, BarsOutlinesAndMarksScaleEdgeByEdge) {
       const int pen = vcl::PenWidth(s);
       ASSERT_EQ(c.Width(), ScaleEdge(800, s));
       for (int row = 0; row < 6; ++row) {
-        SCOPED_TRACE(std::string(kMaterials[row].key) + " at " + std::to_string(t) +
-                     " °C, scale " + std::to_string(s));
+        SCOPED_TRACE(std::string(kMaterials[row].key) + " at " + std::to_string(t) + " °C, scale " +
+                     std::to_string(s));
         const tarvelio::RodState rod = tarvelio::ComputeRod(kMaterials[row], t);
         const Xrgb fill = vcl::ToXrgb(kMaterials[row].barColor);
         const int mid = ScaleEdge(kRowTop[row] + 15, s);
@@ -71,7 +71,9 @@ TEST(ScaledMainWindow, BarsOutlinesAndMarksScaleEdgeByEdge) {
             EXPECT_EQ(c.Pixel(mark + i, mid), kBlack) << "mark over the bar";
           }
           EXPECT_EQ(c.Pixel(left + pen, mid), fill);
-          if (right - pen - 1 != mark + pen - 1) EXPECT_EQ(c.Pixel(right - pen - 1, mid), fill);
+          if (right - pen - 1 != mark + pen - 1) {
+            EXPECT_EQ(c.Pixel(right - pen - 1, mid), fill);
+          }
           // After the bar: the window, or the mark the bar ends at, or the bar going on.
           if (right < mark) {
             EXPECT_EQ(c.Pixel(right, mid), kWindow);
@@ -130,15 +132,25 @@ TEST(Resample, EachPixelIsTheAverageOfTheAreaItCovers) {
     std::vector<Xrgb> expected;
   };
   const Case cases[] = {
-      {"same size: untouched", row({0x102030, 0xFFFFFF, 0x000001}), 3,
+      {"same size: untouched",
+       row({0x102030, 0xFFFFFF, 0x000001}),
+       3,
        {0x102030, 0xFFFFFF, 0x000001}},
-      {"halved: pairs averaged", row({0x000000, 0x646464, 0xC8C8C8, 0xFFFFFF}), 2,
+      {"halved: pairs averaged",
+       row({0x000000, 0x646464, 0xC8C8C8, 0xFFFFFF}),
+       2,
        {0x323232, 0xE4E4E4}},
-      {"3 to 2: the middle pixel split", row({0x000000, 0xFFFFFF, 0x000000}), 2,
+      {"3 to 2: the middle pixel split",
+       row({0x000000, 0xFFFFFF, 0x000000}),
+       2,
        {0x555555, 0x555555}},
-      {"doubled: each pixel twice", row({0x0000FF, 0xFF0000}), 4,
+      {"doubled: each pixel twice",
+       row({0x0000FF, 0xFF0000}),
+       4,
        {0x0000FF, 0x0000FF, 0xFF0000, 0xFF0000}},
-      {"3 to 4: edges shared", row({0x000000, 0xC0C0C0, 0x000000}), 4,
+      {"3 to 4: edges shared",
+       row({0x000000, 0xC0C0C0, 0x000000}),
+       4,
        {0x000000, 0x808080, 0x808080, 0x000000}},
   };
   for (const Case& c : cases) {
@@ -295,8 +307,8 @@ TEST_F(ScaledScreen, PointerMapsBackOntoTheControlsItIsDrawnOver) {
 // A drag at a fractional scale: the thumb follows the pointer mapped back, in whole degrees.
 TEST_F(ScaledScreen, ASliderDragFollowsThePointerMappedBack) {
   const Rect main = MainOnScreen();
-  const Rect thumb = Form1->teplota->ThumbRect().Translated(Form1->teplota->Left(),
-                                                            Form1->teplota->Top());
+  const Rect thumb =
+      Form1->teplota->ThumbRect().Translated(Form1->teplota->Left(), Form1->teplota->Top());
   const Rect shown = Form1->ToScaled(thumb).Translated(main.left, main.top);
   Event e;
   e.type = EventType::MouseDown;

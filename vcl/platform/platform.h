@@ -39,7 +39,7 @@ struct Event {
   Key key = Key::Other;
   bool alt = false;
   bool ctrl = false;  // keys and the wheel
-  int width = 0;  // ScreenResized: the surface's new size
+  int width = 0;      // ScreenResized: the surface's new size
   int height = 0;
 };
 

@@ -52,6 +52,8 @@ Key TranslateKey(SDL_Keycode key) {
     SDL_Keycode sdl;
     Key key;
   };
+  // One key a line, so that keys are added without moving the others.
+  // clang-format off
   static constexpr std::array<Entry, 22> kKeys{{
       {SDLK_LEFT, Key::Left},
       {SDLK_RIGHT, Key::Right},
@@ -76,6 +78,7 @@ Key TranslateKey(SDL_Keycode key) {
       {SDLK_KP_0, Key::Zero},
       {SDLK_F11, Key::F11},
   }};
+  // clang-format on
   for (const Entry& entry : kKeys) {
     if (entry.sdl == key) return entry.key;
   }
