@@ -78,12 +78,13 @@ def write_bmp555(path, width, height, pixels):
         f.write(out)
 
 
-def make_title(path):
-    width, height = 292, 25
+def make_title(path, k=1):
+    """`k`: the pixels per pixel of the 1x picture (the 2x and 3x versions for larger scales)."""
+    width, height = 292 * k, 25 * k
     ppm = run_convert([
         "-size", f"{width}x{height}", f"xc:{BMP_BACKGROUND}",
-        "-font", SANS_BOLD, "-pointsize", "24", "-kerning", "1", "-fill", DARK_GREY,
-        "-annotate", "+3+21", "Tarvelio", "-depth", "8", "ppm:-"])
+        "-font", SANS_BOLD, "-pointsize", f"{24 * k}", "-kerning", f"{k}", "-fill", DARK_GREY,
+        "-annotate", f"+{3 * k}+{21 * k}", "Tarvelio", "-depth", "8", "ppm:-"])
     w, h, pixels = read_ppm(ppm)
     assert (w, h) == (width, height)
     write_bmp555(path, w, h, [tuple(nearest5(c) for c in p) for p in pixels])
@@ -109,15 +110,39 @@ CLOSE_ICON_COLOURS = {
 }
 
 
-def make_close_icon(path):
+def close_icon_palette():
     palette = {}
     for key, colour in CLOSE_ICON_COLOURS.items():
         rgb8 = hex_rgb(colour)
         rgb5 = tuple(nearest5(c) for c in rgb8)
         assert tuple(expand5(c) for c in rgb5) == rgb8, f"{colour} is not a 5-bit colour"
         palette[key] = rgb5
+    return palette
+
+
+def make_close_icon(path):
+    palette = close_icon_palette()
     assert len(CLOSE_ICON_ROWS) == 10 and all(len(row) == 10 for row in CLOSE_ICON_ROWS)
     write_bmp555(path, 10, 10, [palette[c] for row in CLOSE_ICON_ROWS for c in row])
+
+
+def make_large_close_icon(path, k):
+    """The close icon with k pixels for each of the 1x one: the frame a k-pixel ring, the "X"
+    two anti-aliased strokes over the same cells (columns and rows 2 to 7)."""
+    s = SUPERSAMPLE
+    size = 10 * k * s
+    unit = k * s
+    frame, back, cross = (CLOSE_ICON_COLOURS[c] for c in "FBX")
+    lo, hi = 2.25 * unit - 0.5, 7.75 * unit - 0.5
+    ppm = run_convert([
+        "-size", f"{size}x{size}", f"xc:{frame}",
+        "-fill", back, "-draw", f"rectangle {unit},{unit} {size - unit - 1},{size - unit - 1}",
+        "-stroke", cross, "-strokewidth", f"{1.15 * unit}",
+        "-draw", f"line {lo},{lo} {hi},{hi}", "-draw", f"line {hi},{lo} {lo},{hi}",
+        "-filter", "box", "-resize", f"{10 * k}x{10 * k}!", "-depth", "8", "ppm:-"])
+    w, h, pixels = read_ppm(ppm)
+    assert (w, h) == (10 * k, 10 * k)
+    write_bmp555(path, w, h, [tuple(nearest5(c) for c in p) for p in pixels])
 
 
 # Badge geometry in pixels, relative to the badge's centre.
@@ -130,12 +155,13 @@ CROSS_STROKE, CROSS_GAP = 1.4, 0.5
 LONE_SPEAKER_SHIFT = 1  # without waves the speaker moves towards the middle
 
 
-def speaker_icon(colour, waves, crossed, drop):
-    """Draw commands for the 25-pixel-wide loudspeaker badge, in supersampled pixels.
+def speaker_icon(colour, waves, crossed, drop, k=1):
+    """Draw commands for the 25-pixel-wide loudspeaker badge, in supersampled pixels of a
+    picture with k pixels for each 1x one.
 
     `drop` moves the whole badge down, which is how the hovered pictures look pressed.
     """
-    s = SUPERSAMPLE
+    s = SUPERSAMPLE * k
     # ImageMagick puts pixel centres on whole coordinates; move edges onto pixel boundaries.
     cx, cy = 12.5 * s - 0.5, (13.5 + drop) * s - 0.5
     radius = (RING_OUTER - RING_STROKE / 2) * s
@@ -164,18 +190,19 @@ def speaker_icon(colour, waves, crossed, drop):
     return cmds
 
 
-def make_button(path, width, height, colour, caption, drop):
-    """`caption` is the colour of the word beside the badge, or None for the stop button."""
-    s = SUPERSAMPLE
+def make_button(path, width, height, colour, caption, drop, k=1):
+    """`caption` is the colour of the word beside the badge, or None for the stop button; `k`
+    the pixels per pixel of the 1x picture (the hovered drop scales with it)."""
+    s = SUPERSAMPLE * k
     badge = run_convert([
         "-size", f"{25 * s}x{height * s}", f"xc:{BUTTON_BACKGROUND}",
-        *speaker_icon(colour, waves=caption is not None, crossed=caption is None, drop=drop),
-        "-filter", "box", "-resize", f"25x{height}!", "png:-"])
-    args = ["-size", f"{width}x{height}", f"xc:{BUTTON_BACKGROUND}",
+        *speaker_icon(colour, waves=caption is not None, crossed=caption is None, drop=drop, k=k),
+        "-filter", "box", "-resize", f"{25 * k}x{height * k}!", "png:-"])
+    args = ["-size", f"{width * k}x{height * k}", f"xc:{BUTTON_BACKGROUND}",
             "png:-", "-geometry", "+0+0", "-composite"]
     if caption is not None:
-        args += ["-font", SANS, "-pointsize", "15", "-fill", caption,
-                 "-annotate", f"+27+{18 + drop}", "Komentář"]
+        args += ["-font", SANS, "-pointsize", f"{15 * k}", "-fill", caption,
+                 "-annotate", f"+{27 * k}+{(18 + drop) * k}", "Komentář"]
     # TrueColor keeps the all-grey stop button from being written as a one-component JPEG.
     args += ["-strip", "-colorspace", "sRGB", "-type", "TrueColor",
              "-quality", "92", "-sampling-factor", "2x2", "-interlace", "none", f"jpeg:{path}"]
@@ -193,10 +220,19 @@ def mark_jfif_102(path):
         f.write(bytes([1, 2]))
 
 
+def larger(name, k):
+    stem, ext = os.path.splitext(name)
+    return f"{stem}@{k}x{ext}"
+
+
 def main():
     out = sys.argv[1]
     make_title(os.path.join(out, "titulek.bmp"))
     make_close_icon(os.path.join(out, "zavrit.bmp"))
+    # Versions with 2 and 3 times the pixels, for larger scales: the same drawing, more detail.
+    for k in (2, 3):
+        make_title(os.path.join(out, larger("titulek.bmp", k)), k)
+        make_large_close_icon(os.path.join(out, larger("zavrit.bmp", k)), k)
     # A hovered picture is its idle drawing moved one pixel down on a canvas one row shorter,
     # so the button looks pressed; the rows it loses are background.
     for name, width, height, colour, caption, drop in [
@@ -204,7 +240,9 @@ def main():
             ("komcer.jpg", 94, 26, RED_ORANGE, RED_ORANGE, 1),
             ("komnop.jpg", 25, 27, GREY, None, 0),
             ("komcernop.jpg", 25, 26, RED_ORANGE, None, 1)]:
-        make_button(os.path.join(out, name), width, height, colour, caption, drop)
+        for k in (1, 2, 3):
+            target = os.path.join(out, name if k == 1 else larger(name, k))
+            make_button(target, width, height, colour, caption, drop, k)
 
 
 if __name__ == "__main__":

@@ -3,7 +3,9 @@
 // canvas.
 #include <benchmark/benchmark.h>
 
+#include "app/pozadi.h"
 #include "ui/main.h"
+#include "vcl/application.h"
 #include "vcl/canvas.h"
 
 namespace {
@@ -53,6 +55,55 @@ void BM_SliderOneDegreeAndChangedRepaint(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SliderOneDegreeAndChangedRepaint)->Unit(benchmark::kMicrosecond);
+
+// The same step on a window shown at twice the size (four times the pixels).
+void BM_SliderStepAtScale2UpdateAndChangedRepaint(benchmark::State& state) {
+  TForm1 form;
+  form.Create();
+  form.SetFocus();
+  form.SetScale(2.0);
+  vcl::Canvas canvas(form.ScaledWidth(), form.ScaledHeight());
+  form.PaintTo(canvas);
+  bool up = true;
+  for (auto _ : state) {
+    form.KeyDown(up ? vcl::Key::End : vcl::Key::Home, false);
+    up = !up;
+    benchmark::DoNotOptimize(form.PaintChanged(canvas));
+  }
+}
+BENCHMARK(BM_SliderStepAtScale2UpdateAndChangedRepaint)->Unit(benchmark::kMicrosecond);
+
+// A zoom key on a 1920 x 1080 screen, 125 % <-> 150 %: the window painted anew at the new scale
+// and the screen composed, as the loop does before showing it.
+void BM_ZoomChangeRepaintAt1920x1080(benchmark::State& state) {
+  vcl::TApplication app;
+  vcl::TApplication* const saved = vcl::Application;
+  vcl::Application = &app;
+  vcl::platform::Event event;
+  event.type = vcl::platform::EventType::ScreenResized;
+  event.width = 1920;
+  event.height = 1080;
+  app.HandleEvent(event);
+  app.SetDefaultScale(1.25);
+  app.CreateForm(Form2);
+  app.CreateForm(Form1);
+  app.MainForm()->Show();
+  app.PaintForms();
+  vcl::Canvas screen(1920, 1080);
+  bool in = true;
+  for (auto _ : state) {
+    event.type = vcl::platform::EventType::KeyDown;
+    event.ctrl = true;
+    event.key = in ? vcl::Key::Plus : vcl::Key::Minus;
+    in = !in;
+    app.HandleEvent(event);
+    app.PaintForms();
+    app.ComposeScreen(screen);
+    benchmark::DoNotOptimize(screen.Data());
+  }
+  vcl::Application = saved;
+}
+BENCHMARK(BM_ZoomChangeRepaintAt1920x1080)->Unit(benchmark::kMillisecond);
 
 void BM_SliderStepUpdateOnly(benchmark::State& state) {
   TForm1 form;

@@ -13,7 +13,7 @@ packages=(
   clang libclang-rt-14-dev clang-format clang-tidy valgrind locales
   # end-to-end: a real X server, a window manager, input and screenshots (imagemagick for
   # scripts/screenshot.sh), the checker in Python with XFixes through ctypes
-  xvfb openbox xdotool imagemagick x11-utils python3 libxfixes3
+  xvfb openbox xdotool imagemagick x11-utils x11-xserver-utils python3 libxfixes3
   # ... and the desktops the full-screen surface is checked on, and a server that can resize
   tint2 xfwm4 xfce4-panel dbus-x11 xserver-xephyr
   # the process as a whole: system calls traced, a session bus to ignore

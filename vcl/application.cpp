@@ -27,6 +27,8 @@ void TApplication::OpenDisplay() {
   platform::Initialize();
   hasDisplay_ = true;
   screen_ = platform::OpenSurface(Title, DefaultApplicationIcon());
+  zoom_.SetDefault(platform::DesktopScale());
+  windowScale_ = zoom_.Default();
 }
 
 std::string TApplication::ReportText(const std::string& message) {
@@ -92,7 +94,7 @@ void TApplication::ShowForm(TForm& form) {
   if (std::find(zOrder_.begin(), zOrder_.end(), &form) == zOrder_.end()) {
     Place(form);
     zOrder_.push_back(&form);
-    Damage({form.Left, form.Top, form.ClientWidth(), form.ClientHeight()});
+    Damage(BoundsOf(form));
   } else {
     BringToFront(form);
   }
@@ -103,7 +105,7 @@ void TApplication::HideForm(TForm& form) {
   const auto it = std::find(zOrder_.begin(), zOrder_.end(), &form);
   if (it != zOrder_.end()) {
     zOrder_.erase(it);
-    Damage({form.Left, form.Top, form.ClientWidth(), form.ClientHeight()});
+    Damage(BoundsOf(form));
   }
   if (capture_ == &form) capture_ = nullptr;
   if (active_ == &form) active_ = nullptr;
@@ -130,15 +132,19 @@ void TApplication::FormDestroyed(const TForm& form) {
   const auto it = std::find(zOrder_.begin(), zOrder_.end(), &form);
   if (it != zOrder_.end()) {
     zOrder_.erase(it);
-    Damage({form.Left, form.Top, form.ClientWidth(), form.ClientHeight()});
+    Damage(BoundsOf(form));
   }
   if (capture_ == &form) capture_ = nullptr;
   if (active_ == &form) active_ = nullptr;
   frames_.erase(&form);
 }
 
-// A maximised form covers the screen; a centred one sits in its middle, reaching past its edges
-// where the screen is the smaller.
+Rect TApplication::BoundsOf(const TForm& form) {
+  return {form.Left, form.Top, form.ScaledWidth(), form.ScaledHeight()};
+}
+
+// A maximised form covers the screen at scale 1; any other is shown at the window scale, and a
+// centred one sits in the screen's middle.
 void TApplication::Place(TForm& form) {
   if (form.WindowState == TWindowState::wsMaximized) {
     form.Left = screen_.left;
@@ -146,10 +152,71 @@ void TApplication::Place(TForm& form) {
     if (form.ClientWidth() != screen_.width || form.ClientHeight() != screen_.height) {
       form.SetClientSize(screen_.width, screen_.height);
     }
-  } else if (form.Position == TPosition::poScreenCenter) {
-    form.Left = screen_.left + (screen_.width - form.ClientWidth()) / 2;
-    form.Top = screen_.top + (screen_.height - form.ClientHeight()) / 2;
+    return;
   }
+  windowScale_ = zoom_.Scale(FitScale(&form));
+  form.SetScale(windowScale_);
+  if (form.Position == TPosition::poScreenCenter) {
+    form.Left = screen_.left + (screen_.width - form.ScaledWidth()) / 2;
+    form.Top = screen_.top + (screen_.height - form.ScaledHeight()) / 2;
+  }
+}
+
+// The largest scale at which every window that is not maximised (and `also`) fits the screen.
+double TApplication::FitScale(const TForm* also) const {
+  double fit = 0;
+  const auto consider = [&](const TForm& form) {
+    if (form.WindowState == TWindowState::wsMaximized) return;
+    const double f =
+        Zoom::FitScale(form.ClientWidth(), form.ClientHeight(), screen_.width, screen_.height);
+    fit = fit == 0 ? f : std::min(fit, f);
+  };
+  for (const TForm* form : zOrder_) consider(*form);
+  if (also != nullptr) consider(*also);
+  return fit == 0 ? 1.0 : fit;
+}
+
+void TApplication::SetDefaultScale(double scale) {
+  zoom_.SetDefault(scale);
+  ApplyScale();
+}
+
+// Shows every window at the scale the zoom now gives, centred anew.
+void TApplication::ApplyScale() {
+  windowScale_ = zoom_.Scale(FitScale(nullptr));
+  for (TForm* form : zOrder_) {
+    if (form->WindowState == TWindowState::wsMaximized) continue;
+    Damage(BoundsOf(*form));
+    Place(*form);
+    Damage(BoundsOf(*form));
+  }
+}
+
+// The zoom keys: Ctrl with plus (also =, as + needs Shift on many layouts), minus or 0, F11 on
+// its own, and Ctrl with the wheel. They do nothing else.
+bool TApplication::ZoomKey(const platform::Event& event) {
+  using platform::EventType;
+  const double fit = FitScale(nullptr);
+  if (event.type == EventType::MouseWheel) {
+    if (!event.ctrl) return false;
+    if (event.wheel > 0 ? zoom_.In(fit) : zoom_.Out(fit)) ApplyScale();
+    return true;
+  }
+  const bool down = event.type == EventType::KeyDown;
+  bool changed = false;
+  if (event.key == Key::F11 && !event.alt) {
+    if (down) changed = zoom_.ToggleFill(fit);
+  } else if (event.ctrl && !event.alt && (event.key == Key::Plus || event.key == Key::Equals)) {
+    if (down) changed = zoom_.In(fit);
+  } else if (event.ctrl && !event.alt && event.key == Key::Minus) {
+    if (down) changed = zoom_.Out(fit);
+  } else if (event.ctrl && !event.alt && event.key == Key::Zero) {
+    if (down) changed = zoom_.Reset(fit);
+  } else {
+    return false;
+  }
+  if (changed) ApplyScale();
+  return true;
 }
 
 void TApplication::BringToFront(TForm& form) {
@@ -157,7 +224,7 @@ void TApplication::BringToFront(TForm& form) {
   if (it == zOrder_.end() || it + 1 == zOrder_.end()) return;
   zOrder_.erase(it);
   zOrder_.push_back(&form);
-  Damage({form.Left, form.Top, form.ClientWidth(), form.ClientHeight()});
+  Damage(BoundsOf(form));
 }
 
 void TApplication::Damage(const Rect& area) {
@@ -194,7 +261,7 @@ std::vector<Layer> TApplication::Layers() const {
   std::vector<Layer> layers;
   layers.reserve(zOrder_.size());
   for (const TForm* form : zOrder_) {
-    const Rect bounds{form->Left, form->Top, form->ClientWidth(), form->ClientHeight()};
+    const Rect bounds = BoundsOf(*form);
     const Canvas* frame = FrameOf(*form);
     layers.push_back({bounds, frame, frame == nullptr ? ToXrgb(form->Color()) : 0});
   }
@@ -211,10 +278,10 @@ void TApplication::PaintForms() {
       changed = form->TakeChanges();
     } else {
       auto it = frames_.find(form);
-      if (it == frames_.end() || it->second.Width() != form->ClientWidth() ||
-          it->second.Height() != form->ClientHeight()) {
+      if (it == frames_.end() || it->second.Width() != form->ScaledWidth() ||
+          it->second.Height() != form->ScaledHeight()) {
         it =
-            frames_.insert_or_assign(form, Canvas(form->ClientWidth(), form->ClientHeight())).first;
+            frames_.insert_or_assign(form, Canvas(form->ScaledWidth(), form->ScaledHeight())).first;
         form->Invalidate();  // a new canvas has nothing of the form yet
       }
       changed = form->PaintChanged(it->second);
@@ -241,9 +308,8 @@ void TApplication::ComposeScreen(Canvas& screen) const {
 }
 
 TForm* TApplication::FormAt(Point p) const {
-  const auto hit = std::find_if(zOrder_.rbegin(), zOrder_.rend(), [p](const TForm* form) {
-    return Rect{form->Left, form->Top, form->ClientWidth(), form->ClientHeight()}.Contains(p);
-  });
+  const auto hit = std::find_if(zOrder_.rbegin(), zOrder_.rend(),
+                                [p](const TForm* form) { return BoundsOf(*form).Contains(p); });
   return hit == zOrder_.rend() ? nullptr : *hit;
 }
 
@@ -317,12 +383,15 @@ void TApplication::Dispatch(const platform::Event& event) {
       DispatchPointer(event);
       break;
     case EventType::MouseWheel:
+      if (ZoomKey(event)) break;
       if (active_ != nullptr) active_->MouseWheel(event.wheel);
       break;
     case EventType::KeyDown:
+      if (ZoomKey(event)) break;
       if (active_ != nullptr) active_->KeyDown(event.key, event.alt);
       break;
     case EventType::KeyUp:
+      if (ZoomKey(event)) break;
       if (active_ != nullptr) active_->KeyUp(event.key);
       break;
   }
@@ -341,7 +410,7 @@ void TApplication::DispatchPointer(const platform::Event& event) {
     BringToFront(*form);
     ActivateForm(form);
   }
-  const Point local{pointer_.x - form->Left, pointer_.y - form->Top};
+  const Point local = form->FromScaled({pointer_.x - form->Left, pointer_.y - form->Top});
   switch (event.type) {
     case EventType::MouseDown:
       form->MouseDown(event.button, local);
@@ -363,7 +432,9 @@ void TApplication::UpdatePointer() {
   for (TForm* form : zOrder_) {
     if (form != over) form->PointerAt(std::nullopt);
   }
-  if (over != nullptr) over->PointerAt(Point{pointer_.x - over->Left, pointer_.y - over->Top});
+  if (over != nullptr) {
+    over->PointerAt(over->FromScaled({pointer_.x - over->Left, pointer_.y - over->Top}));
+  }
   const TForm* shaping = capture_ != nullptr ? capture_ : over;
   if (hasDisplay_) {
     platform::SetCursor(shaping != nullptr ? shaping->CurrentCursor() : TCursor::crDefault);

@@ -14,6 +14,7 @@
 #include "vcl/form.h"
 #include "vcl/platform/platform.h"
 #include "vcl/timer.h"
+#include "vcl/zoom.h"
 
 namespace vcl {
 
@@ -88,6 +89,14 @@ class TApplication : public TObject {
   // application with it).
   void HandleEvent(const platform::Event& event);
 
+  // Windows that are not maximised are shown at a scale: the desktop's text scaling by
+  // default (read from the display when it opens; tests set it), less where the screen is too
+  // small, and what the user's zoom keys chose.
+  void SetDefaultScale(double scale);
+  double WindowScale() const { return windowScale_; }
+  // Where a form is on the screen, at its scale.
+  static Rect BoundsOf(const TForm& form);
+
  private:
   friend class TimerHandle;
   void StopTimer(int id);
@@ -108,6 +117,9 @@ class TApplication : public TObject {
   void BringToFront(TForm& form);
   void Damage(const Rect& area);
   void ScreenResized(int width, int height);
+  bool ZoomKey(const platform::Event& event);
+  double FitScale(const TForm* also) const;
+  void ApplyScale();
   std::vector<Layer> Layers() const;
 
   std::vector<std::unique_ptr<TForm>> forms_;
@@ -125,6 +137,8 @@ class TApplication : public TObject {
   TForm* capture_ = nullptr;  // the form that got the press keeps the pointer until release
   bool pointerInside_ = false;
   Point pointer_{};  // screen coordinates
+  Zoom zoom_;
+  double windowScale_ = 1.0;
 };
 
 // The one application object, as the old library had it.

@@ -38,6 +38,10 @@ void TControl::Invalidate() {
   if (parent_ != nullptr) parent_->InvalidateRect(PaintRect());
 }
 
+double TControl::ParentScale() const {
+  return parent_ != nullptr ? parent_->Scale() : 1.0;
+}
+
 TColor TControl::ParentColor() const {
   return parent_ != nullptr ? parent_->Color() : clBtnFace;
 }

@@ -9,6 +9,7 @@
 #include "vcl/geometry.h"
 #include "vcl/input.h"
 #include "vcl/messages.h"
+#include "vcl/painter.h"
 
 namespace vcl {
 
@@ -50,7 +51,10 @@ class TControl : public TObject {
   // Focused, and its window has been used from the keyboard: the time to draw a focus frame.
   bool ShowsFocusCue() const;
 
-  virtual void Paint(Canvas& canvas) = 0;
+  // Paints in the control's own design coordinates; the painter scales them.
+  virtual void Paint(Painter& painter) = 0;
+  // The form is now shown at another scale (Parent()->Scale()).
+  virtual void ScaleChanged() {}
   // Where painting may reach, in form coordinates: the bounds, unless ink spills past them.
   virtual Rect PaintRect() const { return bounds_; }
   // The one way notifications reach a control; the base ignores what it does not know.
@@ -81,6 +85,8 @@ class TControl : public TObject {
  protected:
   // The colour behind the control: its form's.
   TColor ParentColor() const;
+  // The scale its form is shown at.
+  double ParentScale() const;
 
  private:
   TForm* parent_ = nullptr;

@@ -46,6 +46,14 @@ void TForm::SetClientSize(int width, int height) {
   Invalidate();
 }
 
+void TForm::SetScale(double scale) {
+  if (!(scale > 0) || scale == scale_) return;
+  scale_ = scale;
+  HideTooltip();
+  for (const auto& control : controls_) control->ScaleChanged();
+  Invalidate();
+}
+
 void TForm::Show() {
   visible_ = true;
   Invalidate();
@@ -172,18 +180,18 @@ void TForm::PaintArea(Canvas& canvas, const Rect& area) {
   canvas.SetOrigin({0, 0});
   canvas.SetClip(area);
   canvas.FillRect(area, ToXrgb(color_));
+  Painter painter(canvas, scale_);
   for (const auto& control : controls_) {
     if (!control->Visible()) continue;
-    const Rect reach = control->PaintRect().Intersected(area);
+    const Rect reach = ToScaled(control->PaintRect()).Intersected(area);
     if (reach.Empty()) continue;
-    canvas.SetOrigin({0, 0});
     canvas.SetClip(reach);
-    canvas.SetOrigin({control->Left(), control->Top()});
-    control->Paint(canvas);
+    painter.SetOrigin({control->Left(), control->Top()});
+    control->Paint(painter);
   }
-  canvas.SetOrigin({0, 0});
   canvas.SetClip(area);
-  PaintTooltip(canvas);
+  painter.SetOrigin({0, 0});
+  PaintTooltip(painter);
   canvas.ResetClip();
 }
 
@@ -210,9 +218,10 @@ bool TForm::PlainFill() const {
 std::vector<Rect> TForm::TakeChanges() {
   std::vector<Rect> changed;
   if (fullRepaint_) {
-    changed.push_back({0, 0, clientWidth_, clientHeight_});
+    changed.push_back({0, 0, ScaledWidth(), ScaledHeight()});
   } else {
     changed.swap(dirtyRects_);
+    for (Rect& r : changed) r = ToScaled(r);
   }
   fullRepaint_ = false;
   dirtyRects_.clear();
@@ -313,8 +322,8 @@ TCursor TForm::CurrentCursor() const {
 
 void TForm::ShowTooltip() {
   if (hover_ == nullptr || hover_->Hint.empty()) return;
-  TFont font;  // the system's small sans serif
-  const TextExtent extent = MeasureText(font, hover_->Hint);
+  TFont font;  // the system's small sans serif, at the form's scale as everything else
+  const TextExtent extent = MeasureScaledText(font, hover_->Hint, scale_);
   Rect bounds{pointer_.x, pointer_.y + 20, extent.width + 6, extent.height + 4};
   bounds.left = std::clamp(bounds.left, 0, std::max(0, clientWidth_ - bounds.width));
   if (bounds.Bottom() > clientHeight_) bounds.top = pointer_.y - bounds.height - 2;
@@ -334,11 +343,11 @@ void TForm::HideTooltip() {
   }
 }
 
-void TForm::PaintTooltip(Canvas& canvas) const {
+void TForm::PaintTooltip(Painter& painter) const {
   if (!tooltip_) return;
-  canvas.FillRect(tooltip_->bounds, ToXrgb(clInfoBk));
-  canvas.FrameRect(tooltip_->bounds, ToXrgb(clBlack));
-  DrawText(canvas, {tooltip_->bounds.left + 3, tooltip_->bounds.top + 2}, TFont{}, tooltip_->text);
+  painter.FillRect(tooltip_->bounds, ToXrgb(clInfoBk));
+  painter.FrameRect(tooltip_->bounds, ToXrgb(clBlack));
+  painter.DrawText({tooltip_->bounds.left + 3, tooltip_->bounds.top + 2}, TFont{}, tooltip_->text);
 }
 
 }  // namespace vcl

@@ -48,6 +48,15 @@ class TForm : public TObject {
   int ClientHeight() const { return clientHeight_; }
   void SetClientSize(int width, int height);
 
+  // The form keeps its design coordinates (its controls, input, invalidation) and is shown at a
+  // scale: its canvas has the scaled size, and pointer positions on it map back.
+  double Scale() const { return scale_; }
+  void SetScale(double scale);
+  int ScaledWidth() const { return ScaleEdge(clientWidth_, scale_); }
+  int ScaledHeight() const { return ScaleEdge(clientHeight_, scale_); }
+  Rect ToScaled(const Rect& r) const { return ScaleRect(r, scale_); }
+  Point FromScaled(Point p) const { return UnscalePoint(p, scale_); }
+
   bool Visible() const { return visible_; }
   void Show();  // visible and in front
   void Hide();
@@ -74,15 +83,16 @@ class TForm : public TObject {
   void Invalidate() { fullRepaint_ = true; }
   void InvalidateRect(const Rect& r);
   bool NeedsPaint() const { return fullRepaint_ || !dirtyRects_.empty(); }
-  // Paints the whole form.
+  // Paints the whole form into a canvas of its scaled size.
   void PaintTo(Canvas& canvas);
   // Paints only what changed since the last paint (all of it the first time, or after a
-  // change of colour or size) and returns the parts painted, to be shown.
+  // change of colour, size or scale) and returns the parts painted, in canvas pixels.
   std::vector<Rect> PaintChanged(Canvas& canvas);
   // True while the form shows nothing but its colour: it can be filled where it shows instead
   // of painted into a canvas of its own.
   bool PlainFill() const;
-  // What changed since the last paint, forgotten from here on: the form is painted otherwise.
+  // What changed since the last paint (canvas pixels), forgotten from here on: the form is
+  // painted otherwise.
   std::vector<Rect> TakeChanges();
 
   // Input in client coordinates.
@@ -119,8 +129,8 @@ class TForm : public TObject {
  private:
   void ShowTooltip();
   void HideTooltip();
-  void PaintTooltip(Canvas& canvas) const;
-  void PaintArea(Canvas& canvas, const Rect& area);
+  void PaintTooltip(Painter& painter) const;
+  void PaintArea(Canvas& canvas, const Rect& area);  // area in canvas pixels
   void ReleaseCapture();
 
   std::string className_;
@@ -128,6 +138,7 @@ class TForm : public TObject {
   TColor color_ = clBtnFace;
   int clientWidth_ = 0;
   int clientHeight_ = 0;
+  double scale_ = 1.0;
   bool visible_ = false;
   bool fullRepaint_ = true;
   std::vector<Rect> dirtyRects_;

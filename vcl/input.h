@@ -5,7 +5,24 @@ namespace vcl {
 enum class MouseButton { Left, Middle, Right };
 
 // The keys the layer gives meaning to; everything else arrives as Other.
-enum class Key { Left, Right, Up, Down, PageUp, PageDown, Home, End, Tab, F4, Other };
+enum class Key {
+  Left,
+  Right,
+  Up,
+  Down,
+  PageUp,
+  PageDown,
+  Home,
+  End,
+  Tab,
+  F4,
+  Plus,   // also the keypad's
+  Minus,  // also the keypad's
+  Equals,
+  Zero,
+  F11,
+  Other
+};
 
 enum class TCursor { crDefault, crHandPoint };
 

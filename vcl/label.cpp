@@ -14,14 +14,15 @@ void TLabel::SetCaption(std::string caption) {
 
 void TLabel::AdjustSize() {
   if (!AutoSize) return;
-  const TextExtent extent = MeasureText(Font, caption_);
+  // Sized by the text as it is drawn at the form's scale, so scaled text still fits.
+  const TextExtent extent = MeasureScaledText(Font, caption_, ParentScale());
   SetBounds({Left(), Top(), extent.width, extent.height});
 }
 
-void TLabel::Paint(Canvas& canvas) {
+void TLabel::Paint(Painter& painter) {
   if (!Transparent)
-    canvas.FillRect({0, 0, Width(), Height()}, ToXrgb(color_.value_or(ParentColor())));
-  DrawText(canvas, {0, 0}, Font, caption_);
+    painter.FillRect({0, 0, Width(), Height()}, ToXrgb(color_.value_or(ParentColor())));
+  painter.DrawText({0, 0}, Font, caption_);
 }
 
 Rect TLabel::PaintRect() const {

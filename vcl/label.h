@@ -19,7 +19,8 @@ class TLabel : public TControl {
   const std::string& Caption() const { return caption_; }
   void SetCaption(std::string caption);
 
-  void Paint(Canvas& canvas) override;
+  void Paint(Painter& painter) override;
+  void ScaleChanged() override { AdjustSize(); }
   // Some glyphs reach a few pixels past their advance (the hook of "ď", accents above capitals
   // in small sizes); they are not cut off at the label's edge.
   Rect PaintRect() const override;

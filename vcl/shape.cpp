@@ -25,25 +25,28 @@ void TShape::SetBrushColor(TColor colour) {
   Invalidate();
 }
 
-void TShape::Paint(Canvas& canvas) {
+void TShape::Paint(Painter& painter) {
   const Rect r{0, 0, Width(), Height()};
   if (r.Empty()) return;
-  if (Brush.Style == TBrushStyle::bsSolid) canvas.FillRect(r, ToXrgb(Brush.Color));
+  if (Brush.Style == TBrushStyle::bsSolid) painter.FillRect(r, ToXrgb(Brush.Color));
 
   const Xrgb pen = ToXrgb(Pen.Color);
   switch (Pen.Style) {
     case TPenStyle::psClear:
       break;
     case TPenStyle::psSolid:
-      canvas.FrameRect(r, pen);
+      painter.FrameRect(r, pen);
       break;
     case TPenStyle::psDash:
-      canvas.DashedHorizontalLine(0, r.width, 0, pen, kDash, kGap);
-      canvas.DashedHorizontalLine(0, r.width, r.height - 1, pen, kDash, kGap);
-      canvas.DashedVerticalLine(0, 0, r.height, pen, kDash, kGap);
-      canvas.DashedVerticalLine(r.width - 1, 0, r.height, pen, kDash, kGap);
+      painter.DashedFrame(r, pen, kDash, kGap);
       break;
   }
+}
+
+Rect TShape::PaintRect() const {
+  const Rect b = BoundsRect();
+  if (ParentScale() == 1.0) return b;
+  return {b.left, b.top, b.width + 1, b.height + 1};
 }
 
 bool TShape::SetProperty(std::string_view name, const PropertyValue& value) {

@@ -26,7 +26,10 @@ class TShape : public TControl {
 
   void SetBrushColor(TColor colour);
 
-  void Paint(Canvas& canvas) override;
+  void Paint(Painter& painter) override;
+  // Scaled, a one-pixel line is a pen thick from its left (top) edge, which can reach a pixel
+  // past its scaled bounds.
+  Rect PaintRect() const override;
   bool HitTest(Point) const override { return false; }  // shapes never take the pointer
   bool SetProperty(std::string_view name, const PropertyValue& value) override;
 

@@ -68,13 +68,17 @@ int TTrackBar::PositionAt(int x) const {
   return min_ + static_cast<int>((std::int64_t{offset} * (max_ - min_) + travel / 2) / travel);
 }
 
-void TTrackBar::Paint(Canvas& canvas) {
-  canvas.FillRect({0, 0, Width(), Height()}, ToXrgb(ParentColor()));
+// Parts are placed in design coordinates, scaled to device rectangles, and drawn there with
+// lines a pen thick, so the bevels stay crisp at any scale.
+void TTrackBar::Paint(Painter& painter) {
+  Canvas& device = painter.Device();
+  const int pen = painter.Pen();
+  device.FillRect(painter.Map({0, 0, Width(), Height()}), ToXrgb(ParentColor()));
 
-  const Rect channel = ChannelRect();
-  canvas.FillRect(channel, kHighlight);
-  canvas.FillRect({channel.left, channel.top, channel.width, 1}, kShadow);
-  canvas.FillRect({channel.left, channel.top, 1, channel.height}, kShadow);
+  const Rect channel = painter.Map(ChannelRect());
+  device.FillRect(channel, kHighlight);
+  device.FillRect({channel.left, channel.top, channel.width, pen}, kShadow);
+  device.FillRect({channel.left, channel.top, pen, channel.height}, kShadow);
 
   // Short marks under the channel, in the column the thumb's centre takes at each value, in the
   // rows between the thumb and the bottom edge (where the focus frame runs).
@@ -83,29 +87,32 @@ void TTrackBar::Paint(Canvas& canvas) {
       const Rect at = ThumbRectAt(tick);
       const int top = at.Bottom();
       const int height = std::min(kTickLength, Height() - 1 - top);
-      canvas.FillRect({at.left + kThumbWidth / 2, top, 1, height}, ToXrgb(clWindowText));
+      const Rect mark = painter.Map({at.left + kThumbWidth / 2, top, 1, height});
+      device.FillRect({mark.left, mark.top, pen, mark.height}, ToXrgb(clWindowText));
     }
   }
 
-  const Rect thumb = ThumbRect();
-  canvas.FillRect(thumb, kFace);
-  canvas.FillRect({thumb.left, thumb.top, thumb.width, 1}, kHighlight);
-  canvas.FillRect({thumb.left, thumb.top, 1, thumb.height}, kHighlight);
-  canvas.FillRect({thumb.left, thumb.Bottom() - 1, thumb.width, 1}, kDarkShadow);
-  canvas.FillRect({thumb.Right() - 1, thumb.top, 1, thumb.height}, kDarkShadow);
-  canvas.FillRect({thumb.left + 1, thumb.Bottom() - 2, thumb.width - 2, 1}, kShadow);
-  canvas.FillRect({thumb.Right() - 2, thumb.top + 1, 1, thumb.height - 2}, kShadow);
+  const Rect thumb = painter.Map(ThumbRect());
+  device.FillRect(thumb, kFace);
+  device.FillRect({thumb.left, thumb.top, thumb.width, pen}, kHighlight);
+  device.FillRect({thumb.left, thumb.top, pen, thumb.height}, kHighlight);
+  device.FillRect({thumb.left, thumb.Bottom() - pen, thumb.width, pen}, kDarkShadow);
+  device.FillRect({thumb.Right() - pen, thumb.top, pen, thumb.height}, kDarkShadow);
+  device.FillRect({thumb.left + pen, thumb.Bottom() - 2 * pen, thumb.width - 2 * pen, pen},
+                  kShadow);
+  device.FillRect({thumb.Right() - 2 * pen, thumb.top + pen, pen, thumb.height - 2 * pen}, kShadow);
 
   if (ShowsFocusCue()) {
-    // A dotted focus rectangle, every other pixel, as the system draws it.
+    // A dotted focus rectangle, every other dot, as the system draws it; a dot is a pen square.
     const Xrgb dot = ToXrgb(clBlack);
-    for (int x = 0; x < Width(); x += 2) {
-      canvas.SetPixel(x, 0, dot);
-      canvas.SetPixel(x, Height() - 1, dot);
+    const Rect outline = painter.Map({0, 0, Width(), Height()});
+    for (int x = outline.left; x < outline.Right(); x += 2 * pen) {
+      device.FillRect({x, outline.top, pen, pen}, dot);
+      device.FillRect({x, outline.Bottom() - pen, pen, pen}, dot);
     }
-    for (int y = 0; y < Height(); y += 2) {
-      canvas.SetPixel(0, y, dot);
-      canvas.SetPixel(Width() - 1, y, dot);
+    for (int y = outline.top; y < outline.Bottom(); y += 2 * pen) {
+      device.FillRect({outline.left, y, pen, pen}, dot);
+      device.FillRect({outline.Right() - pen, y, pen, pen}, dot);
     }
   }
 }

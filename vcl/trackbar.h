@@ -37,7 +37,7 @@ class TTrackBar : public TControl {
   Rect ThumbRectAt(int position) const;
   int PositionAt(int x) const;
 
-  void Paint(Canvas& canvas) override;
+  void Paint(Painter& painter) override;
   bool CanFocus() const override { return Visible(); }
   void MouseDown(MouseButton button, Point p) override;
   void MouseMove(Point p) override;

@@ -10,8 +10,10 @@ Exit status 0 when every check passed, 1 when one failed, 77 when a tool is miss
 CI, where a missing tool is a missing install step and fails), 2 for a wrong command line.
 """
 
+import math
 import os
 import signal
+import subprocess
 import sys
 import tempfile
 import time
@@ -545,6 +547,142 @@ def scenario_cursor(s):
 
 # Name: (scenario, screen size). Centring depends on the screen: geometry once more on a
 # larger one.
+# ------------------------------------------------------------------- scaled main window
+
+
+def _main_window_box(shot):
+    """(x, y, w, h) of everything on the screen that is not black: the main window, which the
+    black backdrop surrounds (its border pixels are the window colour)."""
+    top = bottom = left = right = None
+    for y in range(shot.height):
+        row = shot.region(0, y, shot.width, 1)
+        stripped = row.lstrip(b"\0")
+        if not stripped:
+            continue
+        first = (len(row) - len(stripped)) // 3
+        last = (len(row.rstrip(b"\0")) - 1) // 3
+        top = y if top is None else top
+        bottom = y
+        left = first if left is None else min(left, first)
+        right = last if right is None else max(right, last)
+    if top is None:
+        return None
+    return left, top, right - left + 1, bottom - top + 1
+
+
+def _start_on_surface(s, dpi=None):
+    """Starts the program (after merging an Xft.dpi into the server's resources, if given)
+    and returns the main window's box once two shots a tenth of a second apart agree."""
+    if dpi is not None:
+        merged = subprocess.run(["xrdb", "-merge"], input=f"Xft.dpi: {dpi}\n", text=True,
+                                env=s.session.env, capture_output=True)
+        if merged.returncode != 0:
+            s.abort(f"xrdb -merge failed: {merged.stderr.strip()}")
+    s.session.xdotool("mousemove", "1", "1")
+    env = {"SDL_VIDEODRIVER": "x11", "SDL_AUDIODRIVER": "dummy", "LC_ALL": "cs_CZ.UTF-8"}
+    s.session.start_program(s.exe, env)
+    screen = (0, 0, s.session.width, s.session.height)
+    if not wait_until(10000, lambda: any(
+            tuple(w[1:]) == screen for w in s.session.visible_windows(TITLE))):
+        s.abort(f"no window titled '{TITLE}' covering the screen within 10 s")
+    return _settled_box(s)
+
+
+def _settled_box(s, timeout_ms=3000):
+    """The main window's box, once the screen has stopped changing."""
+    previous, box = None, None
+
+    def settled():
+        nonlocal previous, box
+        shot = s.grab()
+        current = shot.region(0, 0, shot.width, shot.height)
+        done = current == previous
+        previous = current
+        box = _main_window_box(shot) if done else None
+        return done and box is not None
+
+    wait_until(timeout_ms, settled, 0.1)
+    return box
+
+
+def _on_window(box, scale, x, y):
+    """Screen position of a design position of the main window shown at `scale`."""
+    return box[0] + math.floor(x * scale + 0.5), box[1] + math.floor(y * scale + 0.5)
+
+
+def _read_ppm(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    fields = data.split(maxsplit=4)
+    width, height = int(fields[1]), int(fields[2])
+    return width, height, fields[4][-width * height * 3:]
+
+
+def scenario_scale_hidpi(s):
+    """A desktop at 200 % text scaling on a 1080p screen: the window takes the largest scale that
+    fits (1.8), centred, and the screen shows exactly what the layer renders at 1.8."""
+    box = _start_on_surface(s, dpi=192)
+    s.check(box == (240, 0, 1440, 1080), f"main window expected at (240, 0, 1440, 1080), seen {box}")
+    renderer = os.environ.get("TARVELIO_RENDER_SCREEN")
+    if renderer:
+        with tempfile.TemporaryDirectory() as work:
+            ppm = os.path.join(work, "screen.ppm")
+            subprocess.run([renderer, "1920", "1080", "2", ppm], check=True)
+            width, height, expected = _read_ppm(ppm)
+        shot = s.grab()
+        seen = shot.region(0, 0, width, height)
+        differing = sum(1 for i in range(0, len(seen), 3) if seen[i:i + 3] != expected[i:i + 3])
+        s.check(differing == 0, f"{differing} screen pixels differ from the render at scale 1.8")
+    else:
+        s.fail("TARVELIO_RENDER_SCREEN is not set: nothing to compare the screen with")
+    s.xdotool("mousemove", *_on_window(box, 1.8, 780, 12), "click", 1)
+    s.expect_exit_zero("click on the scaled close icon", 2000)
+
+
+def scenario_scale_small_screen(s):
+    """A 640 x 480 screen: the window fits it (scale 0.8), and both commentary buttons and the
+    close icon are on the screen and answer the pointer."""
+    box = _start_on_surface(s)
+    s.check(box == (0, 0, 640, 480), f"main window expected at (0, 0, 640, 480), seen {box}")
+    for name, (x, y, w, h) in (("play", (16, 560, 94, 27)), ("stop", (128, 560, 25, 27))):
+        left, top = _on_window(box, 0.8, x, y)
+        right, bottom = _on_window(box, 0.8, x + w, y + h)
+        s.check(right <= 640 and bottom <= 480, f"the {name} button reaches past the screen")
+        s.xdotool("mousemove", (left + right) // 2, (top + bottom) // 2)
+
+        def hovered():
+            pixels = s.grab().pixels(left, top, right - left, bottom - top)
+            return sum(1 for r, _, b in pixels if r - b > 80) > 20
+
+        s.check(wait_until(2000, hovered), f"the {name} button does not turn red under the pointer")
+        s.xdotool("click", 1)
+    s.check(s.session.wait_exit(200) is None, "the program ended after the commentary buttons")
+    s.xdotool("mousemove", *_on_window(box, 0.8, 780, 12), "click", 1)
+    s.expect_exit_zero("click on the close icon at 640 x 480", 2000)
+
+
+def scenario_scale_zoom_keys(s):
+    """Ctrl+plus zooms in one step, Ctrl+0 goes back to the default, F11 fills the screen."""
+    box = _start_on_surface(s)
+    s.check(box == (560, 240, 800, 600), f"at 100 % expected (560, 240, 800, 600), seen {box}")
+    for keys, expected, what in (
+            ("ctrl+plus", (460, 165, 1000, 750), "Ctrl+plus: 125 %"),
+            ("ctrl+0", (560, 240, 800, 600), "Ctrl+0: the default"),
+            ("F11", (240, 0, 1440, 1080), "F11: the screen filled"),
+            ("F11", (560, 240, 800, 600), "F11 again: the default")):
+        s.xdotool("key", keys)
+        seen = None
+
+        def arrived():
+            nonlocal seen
+            seen = _settled_box(s, 1000)
+            return seen == expected
+
+        s.check(wait_until(3000, arrived), f"{what}: expected {expected}, seen {seen}")
+    s.xdotool("key", "alt+F4")
+    s.expect_exit_zero("Alt+F4", 2000)
+
+
 SCENARIOS = {
     "geometry": (scenario_geometry, (1024, 768)),
     "keys": (scenario_keys, (1024, 768)),
@@ -558,6 +696,9 @@ SCENARIOS = {
     "tooltip": (scenario_tooltip, (1024, 768)),
     "cursor": (scenario_cursor, (1024, 768)),
     "geometry_1280x1024": (scenario_geometry, (1280, 1024)),
+    "scale_hidpi": (scenario_scale_hidpi, (1920, 1080)),
+    "scale_small_screen": (scenario_scale_small_screen, (640, 480)),
+    "scale_zoom_keys": (scenario_scale_zoom_keys, (1920, 1080)),
 }
 
 

@@ -120,7 +120,8 @@ class Surface : public ::testing::Test {
     int wrong = 0;
     for (int y = 0; y < screen.Height(); ++y) {
       for (int x = 0; x < screen.Width(); ++x) {
-        const bool inMain = x >= o.x && x < o.x + 800 && y >= o.y && y < o.y + 600;
+        const bool inMain = x >= o.x && x < o.x + Form1->ScaledWidth() && y >= o.y &&
+                            y < o.y + Form1->ScaledHeight();
         const Xrgb want = inMain ? frame->Pixel(x - o.x, y - o.y) : kBlack;
         if (screen.Pixel(x, y) != want && ++wrong <= 3) {
           ADD_FAILURE() << "screen pixel " << x << "," << y << " is " << std::hex
@@ -235,19 +236,24 @@ TEST_F(Surface, ACloseRequestWhileTheBackdropIsActiveEndsTheLoop) {
 
 // A new display size: the backdrop covers it and the main window is centred again, reaching
 // past the edges of a screen smaller than itself.
+// A screen smaller than the window makes it fit (scaled down), so nothing is out of reach.
 TEST_F(Surface, AScreenOfAnotherSizeIsCoveredAndTheMainWindowCentredAgain) {
   struct Case {
     int width, height;
     Point origin;
+    int shownWidth, shownHeight;
   };
-  for (const Case& c : {Case{1280, 1024, {240, 212}}, Case{1920, 1080, {560, 240}},
-                        Case{640, 480, {-80, -60}}, Case{801, 599, {0, 0}}}) {
+  for (const Case& c :
+       {Case{1280, 1024, {240, 212}, 800, 600}, Case{1920, 1080, {560, 240}, 800, 600},
+        Case{640, 480, {0, 0}, 640, 480}, Case{801, 599, {1, 0}, 799, 599}}) {
     SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
     Resize(c.width, c.height);
     EXPECT_EQ(app.Screen(), (Rect{0, 0, c.width, c.height}));
     EXPECT_EQ(Form2->ClientWidth(), c.width);
     EXPECT_EQ(Form2->ClientHeight(), c.height);
     EXPECT_EQ(MainOrigin(), c.origin);
+    EXPECT_EQ(Form1->ScaledWidth(), c.shownWidth);
+    EXPECT_EQ(Form1->ScaledHeight(), c.shownHeight);
     ExpectMainWindowInFront();
     ExpectComposedScreen(Screen());
   }

@@ -46,7 +46,8 @@ struct Event {
   int wheel = 0;  // notches, positive away from the user
   Key key = Key::Other;
   bool alt = false;
-  int width = 0;  // ScreenResized: the surface's new size
+  bool ctrl = false;  // keys and the wheel
+  int width = 0;      // ScreenResized: the surface's new size
   int height = 0;
 };
 
@@ -71,6 +72,9 @@ Rect OpenSurface(const std::string& title, std::span<const IconImage> icons);
 void ShowSurface();
 // Composes the given areas of the layers (bottom first) into the surface and shows them.
 void Present(std::span<const Layer> layers, std::span<const Rect> areas);
+
+// The desktop's text scaling (its Xft.dpi over 96), 1 where it sets none. Call after Initialize.
+double DesktopScale();
 
 // Waits at most timeoutMs (-1: for ever); false when nothing came.
 bool WaitEvent(Event& event, int timeoutMs);

@@ -56,8 +56,10 @@ Key TranslateKey(SDL_Keycode key) {
     Key key;
   };
   // SDL names the keypad keys by their digits whatever NumLock says; they move the slider
-  // as the keys printed on them do.
-  static constexpr std::array<Entry, 18> kKeys{{
+  // as the keys printed on them do. One key a line, so that keys are added without moving the
+  // others.
+  // clang-format off
+  static constexpr std::array<Entry, 26> kKeys{{
       {SDLK_LEFT, Key::Left},
       {SDLK_RIGHT, Key::Right},
       {SDLK_UP, Key::Up},
@@ -76,7 +78,16 @@ Key TranslateKey(SDL_Keycode key) {
       {SDLK_KP_1, Key::End},
       {SDLK_KP_9, Key::PageUp},
       {SDLK_KP_3, Key::PageDown},
+      {SDLK_PLUS, Key::Plus},
+      {SDLK_KP_PLUS, Key::Plus},
+      {SDLK_MINUS, Key::Minus},
+      {SDLK_KP_MINUS, Key::Minus},
+      {SDLK_EQUALS, Key::Equals},
+      {SDLK_0, Key::Zero},
+      {SDLK_KP_0, Key::Zero},
+      {SDLK_F11, Key::F11},
   }};
+  // clang-format on
   for (const Entry& entry : kKeys) {
     if (entry.sdl == key) return entry.key;
   }
@@ -151,12 +162,14 @@ bool Translate(const SDL_Event& e, Event& out) {
     case SDL_MOUSEWHEEL:
       out.type = EventType::MouseWheel;
       out.wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      out.ctrl = (SDL_GetModState() & KMOD_CTRL) != 0;
       return out.wheel != 0;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       out.type = e.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp;
       out.key = TranslateKey(e.key.keysym.sym);
       out.alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+      out.ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
       return true;
     default:
       return false;
@@ -300,6 +313,10 @@ bool WaitEvent(Event& event, int timeoutMs) {
     // again.
     if (timeoutMs > 0) return false;
   }
+}
+
+double DesktopScale() {
+  return x11::DesktopScale();
 }
 
 void SetCursor(TCursor cursor) {

@@ -1,14 +1,18 @@
 #include "vcl/platform/x11_guard.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace vcl::platform::x11 {
 
 namespace {
 
 Window watched = 0;
+Display* display = nullptr;
 // Set from inside Xlib's error callback, which must not call back into Xlib or SDL: the event
 // wait reads it.
 volatile bool windowLost = false;
@@ -38,6 +42,7 @@ void Watch(SDL_Window* window) {
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
   watched = info.info.x11.window;
+  display = info.info.x11.display;
   XSetIOErrorExitHandler(info.info.x11.display, OnConnectionLost, nullptr);
   // DestroyNotify reaches us only as a raw event.
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
@@ -53,6 +58,29 @@ bool IsWindowDestroyed(const SDL_SysWMmsg& message) {
   return message.subsystem == SDL_SYSWM_X11 && watched != 0 &&
          message.msg.x11.event.type == DestroyNotify &&
          message.msg.x11.event.xdestroywindow.window == watched;
+}
+
+double DesktopScale() {
+  if (display == nullptr) return 1.0;
+  // The resources as the server held them when we connected: what xrdb merged before the start.
+  const char* resources = XResourceManagerString(display);
+  if (resources == nullptr) return 1.0;
+  XrmInitialize();
+  XrmDatabase database = XrmGetStringDatabase(resources);
+  if (database == nullptr) return 1.0;
+  double scale = 1.0;
+  char* type = nullptr;
+  XrmValue value{};
+  if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) == True &&
+      value.addr != nullptr) {
+    const std::string text(value.addr, value.size > 0 ? value.size - 1 : 0);
+    char* end = nullptr;
+    const double dpi = std::strtod(text.c_str(), &end);
+    // Anything but a plausible number is ignored, as an unset value is.
+    if (end != text.c_str() && std::isfinite(dpi) && dpi >= 24 && dpi <= 960) scale = dpi / 96;
+  }
+  XrmDestroyDatabase(database);
+  return scale;
 }
 
 }  // namespace vcl::platform::x11

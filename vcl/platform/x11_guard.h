@@ -17,5 +17,8 @@ void Watch(SDL_Window* window);
 bool TakeWindowLost();
 // Whether a raw window-system event says the watched window was destroyed.
 bool IsWindowDestroyed(const SDL_SysWMmsg& message);
+// Xft.dpi / 96 from the server's resource database (what desktops set for their text
+// scaling); 1 when it is unset, unreadable or not on X11.
+double DesktopScale();
 
 }  // namespace vcl::platform::x11
