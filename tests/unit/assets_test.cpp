@@ -13,6 +13,8 @@
 
 #include "vcl/resources.h"
 
+#include "close_icon_pixels.h"
+
 namespace {
 
 using Bytes = std::span<const std::uint8_t>;
@@ -114,41 +116,17 @@ TEST(AssetsBitmap, HeadersAreBottomUp555Bitfields) {
 }
 
 TEST(AssetsBitmap, CloseIconMatchesItsPixelTable) {
-  const char* rows[] = {
-      "FFFFFFFFFF", "FBBBBBBBBF", "FBX4BB3XBF", "FB2X34X2BF", "FBB2XX2BBF",
-      "FBB5XX2BBF", "FB6713X2BF", "FB71BB3XBF", "FBBBBBBBBF", "FFFFFFFFFF",
-  };
-  auto colour = [](char c) -> std::array<int, 3> {
-    switch (c) {
-      case 'F':
-        return {14, 14, 14};  // #737373
-      case 'B':
-        return kWindow555;  // #F6F6EE
-      case 'X':
-        return {15, 15, 15};  // #7B7B7B
-      case '1':
-        return {25, 25, 24};  // #CDCDC5
-      case '2':
-        return {26, 26, 25};  // #D5D5CD
-      case '3':
-        return {26, 26, 26};  // #D5D5D5
-      case '4':
-        return {27, 27, 26};  // #DEDED5
-      case '5':
-        return {27, 27, 27};  // #DEDEDE
-      case '6':
-        return {28, 28, 27};  // #E6E6DE
-      case '7':
-        return {16, 16, 15};  // #83837B
-    }
-    ADD_FAILURE() << "unknown pixel " << c;
-    return {};
+  // The stored 5-bit channels are the table's colours before widening.
+  const auto colour = [](char c) -> std::array<int, 3> {
+    const vcl::Xrgb rgb = CloseIconColour(c);
+    return {static_cast<int>(rgb >> 19 & 31), static_cast<int>(rgb >> 11 & 31),
+            static_cast<int>(rgb >> 3 & 31)};
   };
   Bytes bmp = Resource("zavrit.bmp");
   ASSERT_EQ(bmp.size(), 266u);
   for (int y = 0; y < 10; ++y) {
     for (int x = 0; x < 10; ++x) {
-      EXPECT_EQ(Pixel555(bmp, x, y), colour(rows[y][x])) << "x " << x << ", y " << y;
+      EXPECT_EQ(Pixel555(bmp, x, y), colour(kCloseIconRows[y][x])) << "x " << x << ", y " << y;
     }
   }
 }

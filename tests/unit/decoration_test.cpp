@@ -5,69 +5,31 @@
 #include <iterator>
 #include <string>
 
+#include "close_icon_pixels.h"
+#include "main_window_fixture.h"
 #include "model/material.h"
-#include "ui/main.h"
 
 namespace {
 
 using vcl::Canvas;
 using vcl::Xrgb;
 
-constexpr Xrgb kWindow = 0xF7F7EF;
+constexpr Xrgb kWindow = kWindowColour;
 constexpr Xrgb kBlack = 0x000000;
-constexpr int kRowTop[] = {88, 147, 206, 266, 325, 384};
 
-class Decoration : public ::testing::Test {
+class Decoration : public MainWindowFixture {
  protected:
-  Decoration() {
-    form.Create();
-    form.SetFocus();
-  }
-  Canvas Paint() {
-    Canvas canvas(800, 600);
-    form.PaintTo(canvas);
-    return canvas;
-  }
-  void Press(vcl::Key key) {
-    form.KeyDown(key, false);
-    form.KeyUp(key);
-  }
-  TForm1 form;
+  Decoration() { form.SetFocus(); }
 };
 
 TEST_F(Decoration, CloseIconMatchesItsPixelTable) {
-  const char* const rows[] = {"FFFFFFFFFF", "FBBBBBBBBF", "FBX4BB3XBF", "FB2X34X2BF", "FBB2XX2BBF",
-                              "FBB5XX2BBF", "FB6713X2BF", "FB71BB3XBF", "FBBBBBBBBF", "FFFFFFFFFF"};
-  const auto colour = [](char c) -> Xrgb {
-    switch (c) {
-      case 'F':
-        return 0x737373;
-      case 'B':
-        return 0xF6F6EE;
-      case 'X':
-        return 0x7B7B7B;
-      case '1':
-        return 0xCDCDC5;
-      case '2':
-        return 0xD5D5CD;
-      case '3':
-        return 0xD5D5D5;
-      case '4':
-        return 0xDEDED5;
-      case '5':
-        return 0xDEDEDE;
-      case '6':
-        return 0xE6E6DE;
-      default:
-        return 0x83837B;  // '7'
-    }
-  };
   EXPECT_EQ(form.Image1->BoundsRect(), (vcl::Rect{776, 8, 10, 10}));
   EXPECT_EQ(form.Image1->Cursor, vcl::TCursor::crHandPoint);
   const Canvas c = Paint();
   for (int y = 0; y < 10; ++y) {
     for (int x = 0; x < 10; ++x) {
-      EXPECT_EQ(c.Pixel(776 + x, 8 + y), colour(rows[y][x])) << "at " << x << "," << y;
+      EXPECT_EQ(c.Pixel(776 + x, 8 + y), CloseIconColour(kCloseIconRows[y][x]))
+          << "at " << x << "," << y;
     }
   }
   EXPECT_EQ(c.Pixel(775, 8), kWindow);

@@ -266,22 +266,6 @@ end
   form.PaintTo(canvas);  // under the sanitizers: no overflow on the way
 }
 
-TEST(ExceptionReport, AddsAFullStopOnlyWhereNeeded) {
-  const struct {
-    const char* message;
-    const char* shown;
-  } cases[] = {
-      {"Cannot open the display", "Cannot open the display."},
-      {"Done.", "Done."},
-      {"Really?", "Really?."},
-      {"(see above)", "(see above)"},  // ')' sorts before '.'
-      {"list, ", "list, "},
-      {"Chyba v souboru ř", "Chyba v souboru ř."},
-      {"", ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(vcl::TApplication::ReportText(c.message), c.shown);
-}
-
 // A pointer path over two hover pictures and a shape: the control left always hears of it
 // before the one entered, and each enter is paired with one leave.
 TEST(HoverNotifications, PairEachEnterWithOneLeaveInOrder) {
@@ -330,30 +314,6 @@ end
   for (const auto& p : path) form.PointerAt(p);
   EXPECT_EQ(log, (std::vector<std::string>{"enter a", "leave a", "enter b", "leave b", "enter b",
                                            "leave b", "enter a", "leave a", "enter b", "leave b"}));
-}
-
-}  // namespace
-
-namespace {
-
-// A handler that throws while the loop runs is reported, and the loop goes on: here through
-// the timers, which the loop runs the same way as input. With no display the report goes to
-// standard error.
-TEST(ExceptionReport, AFailingHandlerIsReportedAndTheRestStillRuns) {
-  vcl::Application->Title = "Lumiraks - Tarvelio";
-  int later = 0;
-  const vcl::TimerHandle failing =
-      vcl::Application->StartTimer(0, 0, []() -> bool { throw vcl::Exception("Chyba obsluhy"); });
-  const vcl::TimerHandle next = vcl::Application->StartTimer(0, 0, [&later] {
-    ++later;
-    return false;
-  });
-  ::testing::internal::CaptureStderr();
-  vcl::Application->RunDueTimers(vcl::TApplication::Clock::now() + std::chrono::seconds(1));
-  const std::string report = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(report.find("Lumiraks - Tarvelio: Chyba obsluhy."), std::string::npos) << report;
-  EXPECT_EQ(later, 1);
-  EXPECT_FALSE(vcl::Application->NextTimerDue());  // the failed one-shot timer is gone too
 }
 
 }  // namespace

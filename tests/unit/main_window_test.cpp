@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 
+#include "main_window_fixture.h"
 #include "model/expansion.h"
 #include "model/readout_text.h"
 #include "ui/main.h"
@@ -18,25 +19,11 @@ using vcl::Key;
 using vcl::MouseButton;
 using vcl::Xrgb;
 
-constexpr Xrgb kWindow = 0xF7F7EF;
+constexpr Xrgb kWindow = kWindowColour;
 constexpr Xrgb kBlack = 0x000000;
-constexpr int kRowTop[] = {88, 147, 206, 266, 325, 384};  // Fe, Cu, Zn, Pb, CuZn, Al
 
-class MainWindow : public ::testing::Test {
+class MainWindow : public MainWindowFixture {
  protected:
-  MainWindow() { form.Create(); }
-
-  Canvas Paint() {
-    Canvas canvas(800, 600);
-    form.PaintTo(canvas);
-    return canvas;
-  }
-
-  void Press(Key key) {
-    form.KeyDown(key, false);
-    form.KeyUp(key);
-  }
-
   TShape* Overview(int row) const {
     TShape* const bars[] = {form.aFe, form.aCu, form.aZn, form.aPb, form.aCuZn, form.aAl};
     return bars[row];
@@ -67,8 +54,6 @@ class MainWindow : public ::testing::Test {
     }
     EXPECT_EQ(form.teplota_udaj->Caption(), tarvelio::FormatTemperature(t));
   }
-
-  TForm1 form;
 };
 
 TEST_F(MainWindow, StartsWithTheLiteralCaptionsAndTheWindowColour) {
@@ -190,13 +175,10 @@ TEST_F(MainWindow, DraggingTheThumbFollowsThePointerEvenOutsideTheWindow) {
 }
 
 TEST_F(MainWindow, PressingTheChannelPagesTowardThePointerWhileHeld) {
-  const auto later = [](int ms) {
-    return vcl::TApplication::Clock::now() + std::chrono::milliseconds(ms);
-  };
   const int x = 48 + 8 + (60 + 50) * 488 / 400;  // the channel where 60 °C lies
   form.MouseDown(MouseButton::Left, {x, 475});
   EXPECT_EQ(form.teplota->Position(), 21);  // one page at once
-  for (int i = 1; i <= 100; ++i) vcl::Application->RunDueTimers(later(1000 + 100 * i));
+  for (int i = 1; i <= 100; ++i) vcl::Application->RunDueTimers(Later(1000 + 100 * i));
   // Then it repeats, and stops as soon as the thumb lies under the pointer.
   const vcl::Rect thumb = form.teplota->ThumbRect();
   EXPECT_TRUE(thumb.Contains({x - 48, 10}));
@@ -207,7 +189,7 @@ TEST_F(MainWindow, PressingTheChannelPagesTowardThePointerWhileHeld) {
 
   form.MouseDown(MouseButton::Left, {48 + 10, 475});
   form.MouseUp(MouseButton::Left, {48 + 10, 475});  // released at once: one page only
-  vcl::Application->RunDueTimers(later(5000));
+  vcl::Application->RunDueTimers(Later(5000));
   EXPECT_EQ(form.teplota->Position(), reached - 1);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "main_window_fixture.h"
 #include "ui/main.h"
 #include "vcl/application.h"
 
@@ -15,24 +16,9 @@ using vcl::Key;
 using vcl::MouseButton;
 using vcl::Point;
 
-class PointerAndKeys : public ::testing::Test {
+class PointerAndKeys : public MainWindowFixture {
  protected:
-  PointerAndKeys() {
-    form.Create();
-    form.SetFocus();
-  }
-
-  static vcl::TApplication::Clock::time_point Later(int ms) {
-    return vcl::TApplication::Clock::now() + std::chrono::milliseconds(ms);
-  }
-
-  vcl::Canvas Paint() {
-    vcl::Canvas canvas(800, 600);
-    form.PaintTo(canvas);
-    return canvas;
-  }
-
-  TForm1 form;
+  PointerAndKeys() { form.SetFocus(); }
 };
 
 // Client x of the channel where a temperature lies (the thumb's centre there).

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/pozadi.h"
+#include "main_window_fixture.h"
 #include "model/expansion.h"
 #include "ui/main.h"
 #include "vcl/application.h"
@@ -28,9 +29,8 @@ using vcl::Xrgb;
 using vcl::platform::Event;
 using vcl::platform::EventType;
 
-constexpr Xrgb kWindow = 0xF7F7EF;
+constexpr Xrgb kWindow = kWindowColour;
 constexpr Xrgb kBlack = 0x000000;
-constexpr int kRowTop[] = {88, 147, 206, 266, 325, 384};  // Fe, Cu, Zn, Pb, CuZn, Al
 
 Canvas PaintAt(TForm1& form, double scale) {
   form.SetScale(scale);
