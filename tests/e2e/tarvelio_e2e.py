@@ -118,7 +118,10 @@ class Scenario:
             nonlocal previous
             shot = self.grab()
             current = self.region(shot, *WHOLE_WINDOW)
-            done = current == previous and shot.colour(*self.client(700, 30)) == WINDOW_COLOUR
+            x, y = self.client(700, 30)
+            shown = not (0 <= x < shot.width and 0 <= y < shot.height)  # off a small screen
+            shown = shown or shot.colour(x, y) == WINDOW_COLOUR
+            done = current == previous and shown
             previous = current
             return done
 

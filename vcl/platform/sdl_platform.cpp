@@ -115,6 +115,23 @@ bool TranslateWindowEvent(const SDL_WindowEvent& w, Event& out) {
   }
 }
 
+bool TranslateWindowSystemEvent(const SDL_SysWMmsg& message, Event& out) {
+  if (x11::IsWindowDestroyed(message)) {
+    out.type = EventType::CloseRequest;
+    return true;
+  }
+  // The screen took another size. With one display the surface is the whole screen, and without
+  // a window manager nothing else fits it: SDL keeps the display's old bounds. A window manager
+  // that keeps the window full screen itself ignores the request. The window's own size change
+  // comes back as its own event.
+  int width = 0;
+  int height = 0;
+  if (x11::IsScreenResized(message, width, height) && SDL_GetNumVideoDisplays() == 1) {
+    x11::Cover(width, height);
+  }
+  return false;
+}
+
 bool Translate(const SDL_Event& e, Event& out) {
   out = Event{};
   switch (e.type) {
@@ -127,8 +144,7 @@ bool Translate(const SDL_Event& e, Event& out) {
       FitToDisplay();
       return false;
     case SDL_SYSWMEVENT:
-      out.type = EventType::CloseRequest;
-      return e.syswm.msg != nullptr && x11::IsWindowDestroyed(*e.syswm.msg);
+      return e.syswm.msg != nullptr && TranslateWindowSystemEvent(*e.syswm.msg, out);
     case SDL_MOUSEMOTION:
       out.type = EventType::MouseMove;
       out.position = {e.motion.x, e.motion.y};

@@ -8,6 +8,7 @@ namespace vcl::platform::x11 {
 
 namespace {
 
+Display* connection = nullptr;
 Window watched = 0;
 // Set from inside Xlib's error callback, which must not call back into Xlib or SDL: the event
 // wait reads it.
@@ -37,9 +38,17 @@ void Watch(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  connection = info.info.x11.display;
   watched = info.info.x11.window;
-  XSetIOErrorExitHandler(info.info.x11.display, OnConnectionLost, nullptr);
-  // DestroyNotify reaches us only as a raw event.
+  XSetIOErrorExitHandler(connection, OnConnectionLost, nullptr);
+  // The screen's new size comes as the root window's ConfigureNotify; keep whatever SDL asked
+  // of the root already.
+  const Window root = DefaultRootWindow(connection);
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(connection, root, &attributes) != 0) {
+    XSelectInput(connection, root, attributes.your_event_mask | StructureNotifyMask);
+  }
+  // DestroyNotify and the root's ConfigureNotify reach us only as raw events.
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
@@ -53,6 +62,24 @@ bool IsWindowDestroyed(const SDL_SysWMmsg& message) {
   return message.subsystem == SDL_SYSWM_X11 && watched != 0 &&
          message.msg.x11.event.type == DestroyNotify &&
          message.msg.x11.event.xdestroywindow.window == watched;
+}
+
+bool IsScreenResized(const SDL_SysWMmsg& message, int& width, int& height) {
+  if (message.subsystem != SDL_SYSWM_X11 || connection == nullptr) return false;
+  const XEvent& event = message.msg.x11.event;
+  if (event.type != ConfigureNotify || event.xconfigure.window != DefaultRootWindow(connection)) {
+    return false;
+  }
+  width = event.xconfigure.width;
+  height = event.xconfigure.height;
+  return true;
+}
+
+void Cover(int width, int height) {
+  if (connection == nullptr || watched == 0 || width <= 0 || height <= 0) return;
+  XMoveResizeWindow(connection, watched, 0, 0, static_cast<unsigned>(width),
+                    static_cast<unsigned>(height));
+  XFlush(connection);
 }
 
 }  // namespace vcl::platform::x11

@@ -5,7 +5,8 @@
 
 // What X11 does to a program whose window goes away from outside: Xlib's default error handler,
 // which SDL's passes errors on to, ends the process with status 1. These keep that from us and
-// turn it into a close request. On other video drivers they do nothing.
+// turn it into a close request. And a screen that changes size, which SDL 2.26 does not follow
+// on a display it already knows. On other video drivers they do nothing.
 namespace vcl::platform::x11 {
 
 // Replaces the error handler SDL installed when its video started.
@@ -17,5 +18,9 @@ void Watch(SDL_Window* window);
 bool TakeWindowLost();
 // Whether a raw window-system event says the watched window was destroyed.
 bool IsWindowDestroyed(const SDL_SysWMmsg& message);
+// Whether a raw window-system event says the screen changed size, and to what.
+bool IsScreenResized(const SDL_SysWMmsg& message, int& width, int& height);
+// Puts the watched window over the screen's top left width x height.
+void Cover(int width, int height);
 
 }  // namespace vcl::platform::x11
