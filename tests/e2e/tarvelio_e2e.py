@@ -317,7 +317,7 @@ def scenario_geometry(s):
 
 def check_one_window(s):
     """One top-level window of the process, mapped, over the whole screen, titled with the
-    application's title and the only window of that name."""
+    application's title and the only window of that name; full screen to a window manager."""
     every = s.session.program_windows(only_visible=False)
     s.check(every == [s.native_id], f"expected one window of the process, found: {every}")
     name = s.session.tool("xdotool", "getwindowname", s.native_id).strip()
@@ -327,6 +327,11 @@ def check_one_window(s):
     screen = (0, 0, s.session.width, s.session.height)
     geometry = s.session.window_geometry(s.native_id)
     s.check(geometry == screen, f"the window covers {geometry}, not the whole screen {screen}")
+    if s.session.desktop != "none":  # where a window manager reads it
+        state = s.session.xprop(s.native_id, "_NET_WM_STATE")
+        s.check(
+            "_NET_WM_STATE_FULLSCREEN" in state, f"the window is not shown full screen: {state}"
+        )
 
 
 def scenario_keys(s):

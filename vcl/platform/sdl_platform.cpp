@@ -209,10 +209,9 @@ Rect OpenSurface(const std::string& title, const Bitmap& icon) {
   SDL_Rect bounds{0, 0, 1024, 768};
   SDL_GetDisplayBounds(DisplayOfPointer(), &bounds);
   // Borderless at the display's bounds covers the screen without a window manager; asking for
-  // full screen as well makes one put it above its panels.
-  surface =
-      SDL_CreateWindow(title.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
-                       SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN_DESKTOP);
+  // full screen as well (below, before it is shown) makes one put it above its panels.
+  surface = SDL_CreateWindow(title.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
+                             SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
   if (surface == nullptr) throw Exception(std::string("Cannot create a window: ") + SDL_GetError());
   if (!icon.Empty()) {
     if (SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -231,6 +230,10 @@ Rect OpenSurface(const std::string& title, const Bitmap& icon) {
     throw Exception("Cannot draw into the window: " + reason);
   }
   x11::Watch(surface);
+  // Not SDL's full-screen flag: SDL 2.26 asks for it only once the window is mapped and then
+  // waits up to 100 ms for the window to change, which one already at the display's bounds
+  // never does, so every start waited that long.
+  x11::AskFullScreen();
   return {0, 0, pixels->w, pixels->h};
 }
 

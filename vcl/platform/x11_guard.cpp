@@ -1,7 +1,9 @@
 #include "vcl/platform/x11_guard.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <array>
 #include <cstdlib>
 
 namespace vcl::platform::x11 {
@@ -62,6 +64,19 @@ bool IsWindowDestroyed(const SDL_SysWMmsg& message) {
   return message.subsystem == SDL_SYSWM_X11 && watched != 0 &&
          message.msg.x11.event.type == DestroyNotify &&
          message.msg.x11.event.xdestroywindow.window == watched;
+}
+
+void AskFullScreen() {
+  if (connection == nullptr || watched == 0) return;
+  // A window not yet mapped states its wishes in the property itself; the window manager reads
+  // it when the window is mapped. Appended, so the states SDL put there stay.
+  std::array<char*, 2> names{const_cast<char*>("_NET_WM_STATE"),
+                             const_cast<char*>("_NET_WM_STATE_FULLSCREEN")};
+  std::array<Atom, 2> atoms{};
+  if (XInternAtoms(connection, names.data(), names.size(), False, atoms.data()) == 0) return;
+  XChangeProperty(connection, watched, atoms[0], XA_ATOM, 32, PropModeAppend,
+                  reinterpret_cast<const unsigned char*>(&atoms[1]), 1);
+  XFlush(connection);
 }
 
 bool IsScreenResized(const SDL_SysWMmsg& message, int& width, int& height) {

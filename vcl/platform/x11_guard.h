@@ -18,6 +18,8 @@ void Watch(SDL_Window* window);
 bool TakeWindowLost();
 // Whether a raw window-system event says the watched window was destroyed.
 bool IsWindowDestroyed(const SDL_SysWMmsg& message);
+// Asks the window manager, before the watched window is first shown, to show it full screen.
+void AskFullScreen();
 // Whether a raw window-system event says the screen changed size, and to what.
 bool IsScreenResized(const SDL_SysWMmsg& message, int& width, int& height);
 // Puts the watched window over the screen's top left width x height.
