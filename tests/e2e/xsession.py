@@ -366,7 +366,8 @@ class Session:
     def start(self):
         self._start_xvfb(self.width, self.height)
         self._start_desktop()
-        print(f"# {self.desktop} on {self.env['DISPLAY']} at {self.width}x{self.height}", flush=True)
+        where = f"{self.env['DISPLAY']} at {self.width}x{self.height}"
+        print(f"# {self.desktop} on {where}", flush=True)
 
     def _start_xvfb(self, width, height):
         started = subprocess.run(
