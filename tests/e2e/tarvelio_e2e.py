@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""End-to-end checks of the real executable: a private Xvfb server with openbox as the window
-manager, input through xdotool, verdicts from the screen's pixels, the window tree and the
-exit status. Each scenario runs on a server of its own and starts the program afresh; a failed
-check names its scenario and its line here, says what was expected and what was seen, and
-keeps its screenshot in the build directory (e2e-screenshots/).
+"""End-to-end checks of the real executable: a private Xvfb server with a desktop (openbox as
+configured in xsession.py, or openbox with tint2, xfwm4 with xfce4-panel, none at all, or a
+resizable Xephyr nested in Xvfb), input through xdotool, verdicts from the screen's pixels, the
+window tree and the exit status. The program shows one full-screen native window; its main
+window is found by its pixels. Each scenario runs on a server of its own and starts the program
+afresh; a failed check names its scenario and its line here, says what was expected and what
+was seen, and keeps its screenshot in the build directory (e2e-screenshots/).
 
 Usage: tarvelio_e2e.py path/to/tarvelio [SCENARIO...]   (all scenarios when none is named)
 Exit status 0 when every check passed, 1 when one failed, 77 when a tool is missing (outside
@@ -19,7 +21,7 @@ import tempfile
 import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-from xsession import SetupError, Session, missing_tools, wait_until
+from xsession import NestedSession, SetupError, Session, missing_tools, wait_until
 
 TITLE = "Lumiraks - Tarvelio"
 WINDOW_COLOUR = "F7F7EF"
@@ -50,12 +52,13 @@ class ScenarioAborted(Exception):
 
 
 class Scenario:
-    """One scenario on its own server: the program's windows and the verdicts."""
+    """One scenario on its own server: the program's window, where its main window shows, and
+    the verdicts."""
 
     def __init__(self, name, session, exe, shots_dir):
         self.name, self.session, self.exe, self.shots_dir = name, session, exe, shots_dir
         self.failures = 0
-        self.main_id = self.back_id = None
+        self.native_id = None
         self.main_x = self.main_y = None
 
     # -------------------------------------------------------------- verdicts
@@ -82,39 +85,45 @@ class Scenario:
     # -------------------------------------------------------------- the program
 
     def start_app(self, **env):
-        """Starts the program and waits until both windows are up, the main one has the focus
-        and its picture has stopped changing."""
+        """Starts the program and waits until its window is up with the keyboard focus, the
+        800 x 600 main window shows in it and its picture has stopped changing."""
         self.session.xdotool("mousemove", "1", "1")  # away from every control: no hover, no tooltip
         defaults = {"SDL_VIDEODRIVER": "x11", "SDL_AUDIODRIVER": "dummy", "LC_ALL": "cs_CZ.UTF-8"}
         self.session.start_program(self.exe, {**defaults, **env})
-        if not wait_until(10000, self._find_windows, 0.02):
-            self.abort(f"the two windows titled '{TITLE}' did not appear within 10 s")
-        if not wait_until(3000, lambda: self.session.focused_window() == self.main_id):
-            self.abort("the main window did not get the keyboard focus after start")
+        if not wait_until(10000, lambda: self.session.program_windows(), 0.02):
+            self.abort("no visible window of the program appeared within 10 s")
+        self.native_id = self.session.program_windows()[0]
+        if not wait_until(3000, lambda: self.session.focused_window() == self.native_id):
+            self.abort(
+                f"the program's window {self.native_id} did not get the keyboard focus after "
+                f"start (it is on {self.session.focused_window()})"
+            )
+        box = None
+
+        def main_window_shown():
+            nonlocal box
+            box = self.grab().box(WINDOW_COLOUR)
+            return box is not None and box[2:] == (800, 600)
+
+        if not wait_until(5000, main_window_shown):
+            self.abort(f"no 800 x 600 area of the window colour on the screen (seen: {box})")
+        self.main_x, self.main_y = box[:2]
         self._settle()
 
-    def _find_windows(self):
-        screen = (0, 0, self.session.width, self.session.height)
-        self.main_id = self.back_id = None
-        for window, x, y, w, h in self.session.visible_windows(TITLE):
-            if (w, h) == (800, 600):
-                self.main_id, self.main_x, self.main_y = window, x, y
-            elif (x, y, w, h) == screen:
-                self.back_id = window
-        return self.main_id is not None and self.back_id is not None
-
     def _settle(self):
-        """Mapping the backdrop covers the main window until the activation rule raises it
-        again, which may come after the focus: wait (at most 2 s) until the window shows its
-        colour and two shots a tenth of a second apart agree. What it then shows is for the
-        checks to judge."""
+        """The first frame may still be on its way in parts: wait (at most 2 s) until the
+        window shows its colour and two shots a tenth of a second apart agree. What it then
+        shows is for the checks to judge."""
         previous = None
 
         def settled():
             nonlocal previous
             shot = self.grab()
             current = self.region(shot, *WHOLE_WINDOW)
-            done = current == previous and shot.colour(*self.client(700, 30)) == WINDOW_COLOUR
+            x, y = self.client(700, 30)
+            shown = not (0 <= x < shot.width and 0 <= y < shot.height)  # off a small screen
+            shown = shown or shot.colour(x, y) == WINDOW_COLOUR
+            done = current == previous and shown
             previous = current
             return done
 
@@ -135,6 +144,28 @@ class Scenario:
     def keys(self, *names):
         self.xdotool("key", "--delay", 4, *names)
 
+    def keys_reach_the_slider(self, moment):
+        """End moves the slider to 350 °C (the readout changes, the bars follow) and Home to
+        -50 °C: the keys reach the slider."""
+        before = self.region(self.grab(), *READOUT)
+        self.keys("End")
+        shot = self.expect_widths(f"{moment}: End", AT_350, DETAIL_350)
+        if shot is not None:
+            self.check(
+                self.region(shot, *READOUT) != before,
+                f"{moment}: End did not change the temperature readout",
+            )
+        self.keys("Home")
+        self.expect_widths(f"{moment}: Home", AT_MINUS_50, DETAIL_MINUS_50)
+
+    def expect_covered(self, moment):
+        """Every pixel outside the main window is black: no panel, frame or desktop shows."""
+        time.sleep(0.4)
+        uncovered = self.grab().not_black(outside=(self.main_x, self.main_y, 800, 600))
+        self.check(
+            uncovered == 0, f"{moment}: {uncovered} pixels outside the main window are not black"
+        )
+
     def client(self, x, y):
         """Screen position of a client position of the main window."""
         return self.main_x + x, self.main_y + y
@@ -152,10 +183,13 @@ class Scenario:
         mark drawn over the bars at x = mark is black too: a bar ending just before it is told
         apart from one ending on it by the column before the mark (outline black, or fill)."""
         window, black = bytes.fromhex(WINDOW_COLOUR), bytes(3)
+        # Columns left of the screen (a window wider than the screen) count as neither colour.
+        hidden = [b"?"] * max(0, -self.main_x)
         widths = []
         for top in ROW_TOPS:
             row = self.region(shot, 0, top + 15, 800, 1)
-            colour = [row[i : i + 3] for i in range(0, len(row), 3)]
+            colour = hidden + [row[i : i + 3] for i in range(0, len(row), 3)]
+            colour += [b"?"] * (800 - len(colour))
             x = left
             while x < 800 and colour[x] != window:
                 x += 1
@@ -228,8 +262,9 @@ def _scenario_line():
 
 
 def scenario_geometry(s):
-    """Centred 800 x 600 without frame on a black full-screen backdrop; the taskbar entry is the
-    backdrop's; the window's first frame already has the window colour (never the design
+    """Centred 800 x 600 on a black backdrop, in one frameless window over the whole screen: the
+    one top-level window of the process, the one taskbar entry, titled with the application's
+    title; the main window's first frame already has the window colour (never the design
     white)."""
     width, height = s.session.width, s.session.height
     x, y = (width - 800) // 2, (height - 600) // 2
@@ -238,7 +273,7 @@ def scenario_geometry(s):
     try:
         s.check(wait_until(5000, watcher.started), "the pixel watcher did not start")
         s.start_app()
-        time.sleep(0.5)  # both windows are up and the main one has the focus: the start has settled
+        time.sleep(0.5)  # the window is up with the focus: the start has settled
     finally:
         seen = watcher.stop()
     after_root = seen[1:] if seen[:1] == [root] else seen
@@ -249,8 +284,7 @@ def scenario_geometry(s):
             f"seen in order: {' '.join(seen)}"
         )
     elif seen != [root, WINDOW_COLOUR]:
-        # Showing the backdrop covers the main window until the activation rule raises it
-        # again: a flash the start sequence implies, worth seeing but not a fault.
+        # Not a fault the checks above name, but the first frame is composed whole: worth seeing.
         print(f"  note: client (700,30) from start on: {' '.join(seen)}")
 
     s.check(
@@ -272,16 +306,34 @@ def scenario_geometry(s):
         inside == [WINDOW_COLOUR] * 4,
         f"the main window's corner pixels expected {WINDOW_COLOUR}, seen: {inside}",
     )
-    extents = s.session.xprop(s.main_id, "_NET_FRAME_EXTENTS")
-    s.check(extents.endswith("= 0, 0, 0, 0"), f"main window has a frame: {extents}")
-    state_main = s.session.xprop(s.main_id, "_NET_WM_STATE")
-    state_back = s.session.xprop(s.back_id, "_NET_WM_STATE")
-    s.check("_NET_WM_STATE_SKIP_TASKBAR" in state_main, f"main window in the taskbar: {state_main}")
+    check_one_window(s)
+    extents = s.session.xprop(s.native_id, "_NET_FRAME_EXTENTS")
+    s.check(extents.endswith("= 0, 0, 0, 0"), f"the window has a frame: {extents}")
+    state = s.session.xprop(s.native_id, "_NET_WM_STATE")
     s.check(
-        "_NET_WM_STATE_SKIP_TASKBAR" not in state_back,
-        f"the backdrop, the taskbar entry, skips the taskbar: {state_back}",
+        "_NET_WM_STATE_SKIP_TASKBAR" not in state,
+        f"the window, the program's taskbar entry, skips the taskbar: {state}",
     )
     s.expect_widths("start", AT_20, DETAIL_20)
+
+
+def check_one_window(s):
+    """One top-level window of the process, mapped, over the whole screen, titled with the
+    application's title and the only window of that name; full screen to a window manager."""
+    every = s.session.program_windows(only_visible=False)
+    s.check(every == [s.native_id], f"expected one window of the process, found: {every}")
+    name = s.session.tool("xdotool", "getwindowname", s.native_id).strip()
+    s.check(name == TITLE, f"the window is titled '{name}', not '{TITLE}'")
+    titled = s.session.windows_titled(TITLE)
+    s.check(titled == 1, f"expected one window titled '{TITLE}' in the tree, found {titled}")
+    screen = (0, 0, s.session.width, s.session.height)
+    geometry = s.session.window_geometry(s.native_id)
+    s.check(geometry == screen, f"the window covers {geometry}, not the whole screen {screen}")
+    if s.session.desktop != "none":  # where a window manager reads it
+        state = s.session.xprop(s.native_id, "_NET_WM_STATE")
+        s.check(
+            "_NET_WM_STATE_FULLSCREEN" in state, f"the window is not shown full screen: {state}"
+        )
 
 
 def scenario_keys(s):
@@ -392,10 +444,10 @@ def scenario_backdrop_click(s):
     s.start_app()
     before = s.region(s.grab(), 0, 0, 800, 440)
     s.xdotool("mousemove", 5, 5, "click", 1)
-    if not wait_until(2000, lambda: s.session.focused_window() == s.main_id):
+    if not wait_until(2000, lambda: s.session.focused_window() == s.native_id):
         s.fail(
             f"after a click on the backdrop the focus is on {s.session.focused_window()}, "
-            f"not the main window {s.main_id}"
+            f"not the program's window {s.native_id}"
         )
     time.sleep(0.3)
     s.check(
@@ -435,10 +487,12 @@ def scenario_close_icon(s):
 
 
 def scenario_backdrop_close(s):
-    """openbox's Alt+Middle binding sends the backdrop a WM_DELETE_WINDOW (see xsession.py)."""
+    """openbox's Alt+Middle binding sends a WM_DELETE_WINDOW to the window under the pointer (see
+    xsession.py), here the one window where it shows the backdrop: a close request to the
+    active form, the main window, which ends the program with status 0."""
     s.start_app()
     s.xdotool("mousemove", 5, 5, "keydown", "alt", "click", 2, "keyup", "alt")
-    s.expect_exit_zero("close request to the backdrop", 3000)
+    s.expect_exit_zero("close request over the backdrop", 3000)
 
 
 def scenario_hover(s):
@@ -545,8 +599,6 @@ def scenario_cursor(s):
         )
 
 
-# Name: (scenario, screen size). Centring depends on the screen: geometry once more on a
-# larger one.
 # ------------------------------------------------------------------- scaled main window
 
 
@@ -683,34 +735,120 @@ def scenario_scale_zoom_keys(s):
     s.expect_exit_zero("Alt+F4", 2000)
 
 
+def scenario_surface(s):
+    """On the desktop of the session (none, or a window manager with its panel): the one window
+    covers the screen and nothing but black shows around the main window, at start, after
+    clicks on the black area, after Alt+Tab and after the commentary buttons, while the keys
+    still reach the slider; Alt+F4 ends the program with status 0. Then another client destroys
+    the window (XDestroyWindow): a close as well, never Xlib's exit with status 1."""
+    s.start_app()
+    check_one_window(s)
+    centred = ((s.session.width - 800) // 2, (s.session.height - 600) // 2)
+    s.check(
+        (s.main_x, s.main_y) == centred,
+        f"the main window is at {s.main_x},{s.main_y}, not centred at {centred}",
+    )
+    s.expect_covered("at start")
+    s.keys_reach_the_slider("at start")
+    s.xdotool("mousemove", 5, 5, "click", 1, "sleep", 0.2,
+              "mousemove", s.session.width - 24, s.session.height - 68, "click", 1, "sleep", 0.2,
+              "mousemove", s.main_x - 3, 400, "click", 1)
+    s.expect_covered("after clicks on the black area")
+    s.keys_reach_the_slider("after clicks on the black area")
+    s.xdotool("key", "alt+Tab")
+    time.sleep(0.5)
+    s.expect_covered("after Alt+Tab")
+    s.keys_reach_the_slider("after Alt+Tab")
+    s.xdotool("mousemove", *s.client(60, 573), "click", 1, "sleep", 0.3,
+              "mousemove", *s.client(140, 573), "click", 1, "sleep", 0.2, "mousemove", 1, 1)
+    s.expect_covered("after the commentary buttons")
+    s.xdotool("key", "alt+F4")
+    s.expect_exit_zero("Alt+F4", 3000)
+
+    s.start_app()
+    s.xdotool("windowclose", s.native_id)
+    s.expect_exit_zero("the window destroyed by another client (xdotool windowclose)", 5000)
+
+
+def scenario_resize(s):
+    """The screen changes size while the program runs (a resizable Xephyr): the window follows
+    and covers the new screen, black all around the main window, which is centred again, also
+    at negative offsets on a screen smaller than it; the keys still reach the slider."""
+    s.start_app()
+    reference = None  # the whole main window on the 800 x 600 screen
+    for width, height in ((1280, 1024), (800, 600), (640, 480)):
+        if not s.session.resize(width, height):
+            s.abort(f"Xephyr's screen did not take the size {width}x{height}")
+        x, y = (width - 800) // 2, (height - 600) // 2
+        shown = (max(x, 0), max(y, 0), min(800, width), min(600, height))  # on the screen
+        screen = (0, 0, width, height)
+        geometry = box = None
+        uncovered = -1
+
+        def followed():
+            nonlocal geometry, box, uncovered
+            geometry = s.session.window_geometry(s.native_id)
+            shot = s.grab()
+            box = shot.box(WINDOW_COLOUR)
+            uncovered = shot.not_black(outside=shown)
+            return geometry == screen and box == shown and uncovered == 0
+
+        if not wait_until(5000, followed, 0.1):
+            s.fail(
+                f"at {width}x{height}: expected the window over {screen}, the main window's "
+                f"colour within {shown} and only black outside it; seen the window over "
+                f"{geometry}, the colour within {box}, {uncovered} pixels not black outside"
+            )
+            continue
+        s.main_x, s.main_y = x, y
+        s._settle()
+        if (width, height) == (640, 480) and reference is not None:
+            s.check(
+                s.region(s.grab(), 80, 60, 640, 480) == reference,
+                "at 640x480 the screen is not the middle of the main window (centred at -80,-60)",
+            )
+        s.keys_reach_the_slider(f"at {width}x{height}")
+        if (width, height) == (800, 600):
+            reference = s.region(s.grab(), 80, 60, 640, 480)
+
+
+# Name: (scenario, screen size, desktop). Centring depends on the screen: geometry once more on
+# a larger one.
 SCENARIOS = {
-    "geometry": (scenario_geometry, (1024, 768)),
-    "keys": (scenario_keys, (1024, 768)),
-    "separator": (scenario_separator, (1024, 768)),
-    "drag": (scenario_drag, (1024, 768)),
-    "backdrop_click": (scenario_backdrop_click, (1024, 768)),
-    "alt_f4_while_playing": (scenario_alt_f4_while_playing, (1024, 768)),
-    "close_icon": (scenario_close_icon, (1024, 768)),
-    "backdrop_close": (scenario_backdrop_close, (1024, 768)),
-    "hover": (scenario_hover, (1024, 768)),
-    "tooltip": (scenario_tooltip, (1024, 768)),
-    "cursor": (scenario_cursor, (1024, 768)),
-    "geometry_1280x1024": (scenario_geometry, (1280, 1024)),
-    "scale_hidpi": (scenario_scale_hidpi, (1920, 1080)),
-    "scale_small_screen": (scenario_scale_small_screen, (640, 480)),
-    "scale_zoom_keys": (scenario_scale_zoom_keys, (1920, 1080)),
+    "geometry": (scenario_geometry, (1024, 768), "openbox"),
+    "keys": (scenario_keys, (1024, 768), "openbox"),
+    "separator": (scenario_separator, (1024, 768), "openbox"),
+    "drag": (scenario_drag, (1024, 768), "openbox"),
+    "backdrop_click": (scenario_backdrop_click, (1024, 768), "openbox"),
+    "alt_f4_while_playing": (scenario_alt_f4_while_playing, (1024, 768), "openbox"),
+    "close_icon": (scenario_close_icon, (1024, 768), "openbox"),
+    "backdrop_close": (scenario_backdrop_close, (1024, 768), "openbox"),
+    "hover": (scenario_hover, (1024, 768), "openbox"),
+    "tooltip": (scenario_tooltip, (1024, 768), "openbox"),
+    "cursor": (scenario_cursor, (1024, 768), "openbox"),
+    "geometry_1280x1024": (scenario_geometry, (1280, 1024), "openbox"),
+    "surface_bare": (scenario_surface, (1024, 768), "none"),
+    "surface_openbox_tint2": (scenario_surface, (1024, 768), "openbox-tint2"),
+    "surface_xfwm4_panel": (scenario_surface, (1024, 768), "xfwm4-xfce4-panel"),
+    "resize": (scenario_resize, (1024, 768), "xephyr"),
+    "scale_hidpi": (scenario_scale_hidpi, (1920, 1080), "openbox"),
+    "scale_small_screen": (scenario_scale_small_screen, (640, 480), "openbox"),
+    "scale_zoom_keys": (scenario_scale_zoom_keys, (1920, 1080), "openbox"),
 }
 
 
 def run_scenario(name, exe, shots_dir):
     """True when every check of the scenario passed."""
-    function, (width, height) = SCENARIOS[name]
+    function, (width, height), desktop = SCENARIOS[name]
     for old in os.listdir(shots_dir):
         if old.startswith(f"{name}-") and old.endswith(".png"):
             os.remove(os.path.join(shots_dir, old))
     started = time.monotonic()
     with tempfile.TemporaryDirectory(prefix="tarvelio-e2e.") as work:
-        session = Session(work, width, height)
+        if desktop == "xephyr":
+            session = NestedSession(work, width, height)
+        else:
+            session = Session(work, width, height, desktop)
         scenario = Scenario(name, session, exe, shots_dir)
         try:
             session.start()
@@ -745,7 +883,7 @@ def main(argv):
         known = " ".join(SCENARIOS)
         print(f"unknown scenario {' '.join(unknown)}; known: {known}", file=sys.stderr)
         return 2
-    missing = missing_tools()
+    missing = sorted({tool for name in names for tool in missing_tools(SCENARIOS[name][2])})
     if missing:
         # In CI a missing tool is a missing install step, not a reason to skip.
         if os.environ.get("CI"):

@@ -1,8 +1,12 @@
-"""A private X server with openbox as the window manager, one program run on it, and what the
+"""A private X server with a desktop on it (openbox as the scenarios configure it, openbox with a
+tint2 panel, xfwm4 with xfce4-panel, or none at all), one program run on it, and what the
 checks read from them: the screen (Xvfb's framebuffer file), the window tree (xdotool,
-xwininfo, xprop), input (xdotool) and the program's exit status.
+xwininfo, xprop), input (xdotool) and the program's exit status. A nested session runs the
+program inside a resizable Xephyr whose window sits on a bare Xvfb: the one way here to change
+a screen's size while a program runs.
 
-Python's standard library only; the X tools are Debian's (xvfb, openbox, xdotool, x11-utils).
+Python's standard library only; the X tools are Debian's (xvfb, openbox, xdotool, x11-utils,
+and for some scenarios tint2, xfwm4, xfce4-panel, dbus-x11, xserver-xephyr).
 """
 
 import ctypes
@@ -18,7 +22,16 @@ import zlib
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 XVFB_STARTER = os.path.join(REPO, "scripts", "xvfb.sh")
-TOOLS = ("bash", "Xvfb", "openbox", "xdotool", "xwininfo", "xprop")
+TOOLS = ("bash", "Xvfb", "xdotool", "xwininfo", "xprop")
+# What each desktop runs besides the tools every session needs.
+DESKTOP_TOOLS = {
+    "none": (),
+    "openbox": ("openbox",),
+    "openbox-tint2": ("openbox", "tint2"),
+    "xfwm4-xfce4-panel": ("xfwm4", "xfce4-panel", "dbus-launch"),
+    "xephyr": ("Xephyr",),
+}
+XFCE_PANEL_LAYOUT = "/etc/xdg/xfce4/panel/default.xml"
 
 # openbox with only the bindings the scenarios use. Alt+Middle on a window sends it a close
 # request (WM_DELETE_WINDOW) whether or not it has the focus: the one way to ask the backdrop
@@ -46,8 +59,8 @@ class SetupError(Exception):
     """The server, the window manager or the program could not be brought up at all."""
 
 
-def missing_tools():
-    return [tool for tool in TOOLS if shutil.which(tool) is None]
+def missing_tools(desktop):
+    return [tool for tool in TOOLS + DESKTOP_TOOLS[desktop] if shutil.which(tool) is None]
 
 
 def wait_until(timeout_ms, condition, interval=0.05):
@@ -119,6 +132,49 @@ class Shot:
         for row in self._rows(x, y, w, h):
             yield from zip(row[0::3], row[1::3], row[2::3])
 
+    def box(self, colour):
+        """(x, y, width, height) of the smallest rectangle holding every pixel of the colour, or
+        None where there is none. Reads the pixels as they sit in memory: a few milliseconds."""
+        rgb = bytes.fromhex(colour)
+        # The colour's three bytes in memory order, and where in its pixel's four they start.
+        pattern, start = (rgb[::-1], 0) if self._rgb_at == (2, 1, 0) else (rgb, 1)
+        top = bottom = left = right = None
+        for y in range(self.height):
+            row = self.data[y * self.stride : y * self.stride + self.width * 4]
+            first = row.find(pattern)
+            while first >= 0 and first % 4 != start:
+                first = row.find(pattern, first + 1)
+            if first < 0:
+                continue
+            last = row.rfind(pattern)
+            while last % 4 != start:  # stops at the latest at `first`
+                last = row.rfind(pattern, 0, last + len(pattern) - 1)
+            top = y if top is None else top
+            bottom = y
+            left = first // 4 if left is None else min(left, first // 4)
+            right = last // 4 if right is None else max(right, last // 4)
+        if top is None:
+            return None
+        return left, top, right - left + 1, bottom - top + 1
+
+    def not_black(self, outside=None):
+        """How many pixels of the screen are not black, leaving out the rectangle `outside`
+        (x, y, width, height) when given."""
+        x0, y0, x1, y1 = 0, 0, 0, 0
+        if outside is not None:
+            x0, y0 = outside[0], outside[1]
+            x1, y1 = x0 + outside[2], y0 + outside[3]
+        count = 0
+        for y, row in enumerate(self._rows(0, 0, self.width, self.height)):
+            parts = [row]
+            if y0 <= y < y1:
+                parts = [row[: max(x0, 0) * 3], row[max(x1, 0) * 3 :]]
+            for part in parts:
+                if part.count(0) == len(part):
+                    continue
+                count += sum(1 for i in range(0, len(part), 3) if part[i : i + 3] != b"\0\0\0")
+        return count
+
     def save_png(self, path):
         def chunk(kind, body):
             crc = zlib.crc32(kind + body)
@@ -154,9 +210,13 @@ class Framebuffer:
         self.offset = header_size + colours * 12
         self.lsb_first = byte_order == 0
 
-    def grab(self):
-        data = self._map[self.offset : self.offset + self.stride * self.height]
-        return Shot(data, self.width, self.height, self.stride, self.lsb_first)
+    def grab(self, x=0, y=0, width=None, height=None):
+        """The screen, or the rectangle of it that shows a nested server's screen."""
+        width = self.width - x if width is None else width
+        height = self.height - y if height is None else height
+        start = self.pixel_offset(x, y)
+        data = self._map[start : start + self.stride * height]
+        return Shot(data, width, height, self.stride, self.lsb_first)
 
     def pixel_offset(self, x, y):
         return self.offset + y * self.stride + x * 4
@@ -288,23 +348,30 @@ class PointerControl:
 
 
 class Session:
-    """Xvfb (through the project's shared starter) with openbox, and one program at a time."""
+    """Xvfb (through the project's shared starter) with a desktop, and one program at a time."""
 
-    def __init__(self, work, width, height):
-        self.work, self.width, self.height = work, width, height
+    def __init__(self, work, width, height, desktop="openbox"):
+        self.work, self.width, self.height, self.desktop = work, width, height, desktop
         self.env = dict(os.environ)
         self.xvfb_pid = None
-        self.wm = None
+        self.desktop_processes = []
+        self.dbus_pid = None
         self.program = None
         self.program_log = os.path.join(work, "app.log")
         self.framebuffer = None
         self.pointer = None
 
-    # -------------------------------------------------------------- server and window manager
+    # -------------------------------------------------------------- server and desktop
 
     def start(self):
+        self._start_xvfb(self.width, self.height)
+        self._start_desktop()
+        where = f"{self.env['DISPLAY']} at {self.width}x{self.height}"
+        print(f"# {self.desktop} on {where}", flush=True)
+
+    def _start_xvfb(self, width, height):
         started = subprocess.run(
-            ["bash", XVFB_STARTER, self.work, f"{self.width}x{self.height}x24", self.work],
+            ["bash", XVFB_STARTER, self.work, f"{width}x{height}x24", self.work],
             capture_output=True,
             text=True,
         )
@@ -318,37 +385,83 @@ class Session:
         self.pointer = PointerControl(display)
         self.pointer.hide()
 
-        rc = os.path.join(self.work, "rc.xml")
-        with open(rc, "w") as file:
-            file.write(OPENBOX_RC)
-        wm_log = os.path.join(self.work, "openbox.log")
-        with open(wm_log, "w") as log:
-            command = ["openbox", "--sm-disable", "--config-file", rc]
-            self.wm = subprocess.Popen(command, env=self.env, stdout=log, stderr=log)
+    def _run_in_background(self, command, log_name):
+        with open(os.path.join(self.work, log_name), "a") as log:
+            process = subprocess.Popen(command, env=self.env, stdout=log, stderr=log)
+        self.desktop_processes.append(process)
+
+    def _start_desktop(self):
+        if self.desktop == "none":
+            return
+        # A home of its own: no settings of the user's, nothing left behind in theirs.
+        home = os.path.join(self.work, "home")
+        self.env["HOME"], self.env["XDG_CONFIG_HOME"] = home, os.path.join(home, ".config")
+        os.makedirs(self.env["XDG_CONFIG_HOME"], exist_ok=True)
+        if self.desktop == "openbox":
+            rc = os.path.join(self.work, "rc.xml")
+            with open(rc, "w") as file:
+                file.write(OPENBOX_RC)
+            self._run_in_background(["openbox", "--sm-disable", "--config-file", rc], "wm.log")
+        elif self.desktop == "openbox-tint2":
+            # openbox as installed (Alt+Tab switches windows), with its usual panel.
+            self._run_in_background(["openbox", "--sm-disable"], "wm.log")
+            self._run_in_background(["tint2"], "panel.log")
+        elif self.desktop == "xfwm4-xfce4-panel":
+            # The panel's own default layout, so that it shows no first-start dialog.
+            channels = os.path.join(self.env["XDG_CONFIG_HOME"], "xfce4/xfconf/xfce-perchannel-xml")
+            os.makedirs(channels)
+            shutil.copy(XFCE_PANEL_LAYOUT, os.path.join(channels, "xfce4-panel.xml"))
+            bus = self.tool("dbus-launch", "--sh-syntax")
+            for line in bus.splitlines():
+                name, _, value = line.partition("=")
+                value = value.rstrip(";").strip("'")
+                if name == "DBUS_SESSION_BUS_ADDRESS":
+                    self.env[name] = value
+                elif name == "DBUS_SESSION_BUS_PID":
+                    self.dbus_pid = int(value)
+            if self.dbus_pid is None:
+                raise SetupError(f"dbus-launch started no session bus: {bus!r}")
+            self._run_in_background(["xfwm4"], "wm.log")
+            self._run_in_background(["xfce4-panel"], "panel.log")
+
         def managed():
             return "window id" in self.xprop_root("_NET_SUPPORTING_WM_CHECK")
 
         if not wait_until(10000, managed):
-            raise SetupError(f"openbox did not start:\n{_tail(wm_log)}")
-        print(f"# display {display} at {self.width}x{self.height}", flush=True)
+            raise SetupError(f"the window manager did not start:\n{_tail(self._log('wm.log'))}")
+        if self.desktop != "openbox":
+            # The panel is drawn: a check that none of it shows would mean nothing before.
+            if not wait_until(30000, lambda: self.grab().not_black() > 1000, 0.1):
+                raise SetupError(f"the panel never appeared:\n{_tail(self._log('panel.log'))}")
+            time.sleep(1)  # the panel's own start-up drawing settles
+
+    def _log(self, name):
+        return os.path.join(self.work, name)
 
     def close(self):
         self.stop_program()
         if self.pointer is not None:
             self.pointer.close()
             self.pointer = None
-        if self.wm is not None:
-            self.wm.terminate()
-            self.wm.wait()
-            self.wm = None
-        if self.xvfb_pid is not None:
-            # The starter's child, not ours: gone once the signal has been delivered.
+        for process in reversed(self.desktop_processes):
+            process.terminate()
             try:
-                os.kill(self.xvfb_pid, signal.SIGTERM)
-                wait_until(3000, lambda: not _running(self.xvfb_pid), 0.02)
+                process.wait(timeout=3)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+        self.desktop_processes = []
+        for pid_name in ("dbus_pid", "xvfb_pid"):
+            pid = getattr(self, pid_name)
+            if pid is None:
+                continue
+            # Not our child: gone once the signal has been delivered.
+            try:
+                os.kill(pid, signal.SIGTERM)
+                wait_until(3000, lambda: not _running(pid), 0.02)
             except ProcessLookupError:
                 pass
-            self.xvfb_pid = None
+            setattr(self, pid_name, None)
 
     # -------------------------------------------------------------- tools
 
@@ -372,24 +485,30 @@ class Session:
     def xprop_root(self, prop):
         return self.tool("xprop", "-root", prop).strip()
 
-    def visible_windows(self, title):
-        """(id, x, y, width, height) of each mapped window named exactly `title`."""
-        found = []
-        search = ("xdotool", "search", "--onlyvisible", "--name", f"^{title}$")
-        for window in self.tool(*search).split():
-            info = {}
-            for line in self.tool("xwininfo", "-id", window).splitlines():
-                key, _, value = line.strip().partition(":")
-                info[key] = value.strip()
-            try:
-                geometry = tuple(
-                    int(info[key])
-                    for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")
-                )
-            except (KeyError, ValueError):
-                continue  # gone again
-            found.append((window,) + geometry)
-        return found
+    def program_windows(self, only_visible=True):
+        """The ids of the program's windows (by the process id they carry), the mapped ones or
+        all of them."""
+        if self.program is None:
+            return []
+        search = ["xdotool", "search"] + (["--onlyvisible"] if only_visible else [])
+        return self.tool(*search, "--pid", str(self.program.pid)).split()
+
+    def window_geometry(self, window):
+        """(x, y, width, height) of a window on the screen, or None once it has gone."""
+        info = {}
+        for line in self.tool("xwininfo", "-id", window).splitlines():
+            key, _, value = line.strip().partition(":")
+            info[key] = value.strip()
+        try:
+            keys = ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")
+            return tuple(int(info[key]) for key in keys)
+        except (KeyError, ValueError):
+            return None
+
+    def windows_titled(self, title):
+        """How many windows of the whole tree carry exactly this name."""
+        tree = self.tool("xwininfo", "-root", "-tree")
+        return sum(1 for line in tree.splitlines() if f' "{title}": ' in line)
 
     def grab(self):
         return self.framebuffer.grab()
@@ -425,3 +544,96 @@ class Session:
 
     def program_output(self, lines=20):
         return _tail(self.program_log, lines)
+
+
+class NestedSession(Session):
+    """The program's server is a resizable Xephyr whose window sits on a bare Xvfb (nothing
+    there holds that window's size): resizing the window resizes the nested screen, and the
+    host's framebuffer file shows what the nested server draws."""
+
+    HOST_SIZE = (1280, 1024)
+
+    def __init__(self, work, width, height):
+        super().__init__(work, width, height, "none")
+        self.xephyr = None
+        self.host_env = None
+        self.host_window = None
+        self.origin = (0, 0)
+
+    def start(self):
+        self._start_xvfb(*self.HOST_SIZE)
+        self.host_env = dict(self.env)
+        read, write = os.pipe()
+        with open(self._log("xephyr.log"), "w") as log:
+            command = ["Xephyr", "-resizeable", "-screen", f"{self.width}x{self.height}"]
+            command += ["-nolisten", "tcp", "-displayfd", str(write)]
+            self.xephyr = subprocess.Popen(
+                command, env=self.host_env, pass_fds=(write,), stdout=log, stderr=log
+            )
+        os.close(write)
+        with os.fdopen(read, "rb") as pipe:
+            number = pipe.readline().strip()  # empty when Xephyr ended before it was ready
+        if not number.isdigit():
+            raise SetupError(f"Xephyr did not start:\n{_tail(self._log('xephyr.log'))}")
+        self.env["DISPLAY"] = f":{number.decode()}"
+
+        def host_window():
+            found = self._host_tool("xdotool", "search", "--onlyvisible", "--class", "Xephyr")
+            self.host_window = found.split()[0] if found.split() else None
+            return self.host_window is not None
+
+        if not wait_until(10000, host_window):
+            raise SetupError("Xephyr's window did not appear on the host server")
+        self.origin = self._host_geometry()[:2]
+        print(f"# Xephyr {self.env['DISPLAY']} at {self.width}x{self.height}", flush=True)
+
+    def _host_tool(self, *args):
+        done = subprocess.run(args, env=self.host_env, capture_output=True, text=True)
+        return done.stdout if done.returncode == 0 else ""
+
+    def _host_geometry(self):
+        saved, self.env = self.env, self.host_env
+        try:
+            return self.window_geometry(self.host_window)
+        finally:
+            self.env = saved
+
+    def screen_size(self):
+        """The nested screen's size as its server reports it."""
+        size = {}
+        for line in self.tool("xwininfo", "-root").splitlines():
+            key, _, value = line.strip().partition(":")
+            if key in ("Width", "Height"):
+                size[key] = int(value)
+        return size.get("Width"), size.get("Height")
+
+    def resize(self, width, height):
+        """Resizes the nested screen by resizing its window on the host; False when the nested
+        server did not follow within 5 s."""
+        done = subprocess.run(
+            ["xdotool", "windowsize", self.host_window, str(width), str(height)],
+            env=self.host_env,
+            capture_output=True,
+            text=True,
+        )
+        if done.returncode != 0:
+            raise SetupError(f"xdotool windowsize on the host failed: {done.stderr.strip()}")
+        if not wait_until(5000, lambda: self.screen_size() == (width, height)):
+            return False
+        self.width, self.height = width, height
+        return True
+
+    def grab(self):
+        return self.framebuffer.grab(*self.origin, self.width, self.height)
+
+    def close(self):
+        self.stop_program()
+        if self.xephyr is not None:
+            self.xephyr.terminate()
+            try:
+                self.xephyr.wait(timeout=3)
+            except subprocess.TimeoutExpired:
+                self.xephyr.kill()
+                self.xephyr.wait()
+            self.xephyr = None
+        super().close()

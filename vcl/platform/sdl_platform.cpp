@@ -135,6 +135,23 @@ bool TranslateWindowEvent(const SDL_WindowEvent& w, Event& out) {
   }
 }
 
+bool TranslateWindowSystemEvent(const SDL_SysWMmsg& message, Event& out) {
+  if (x11::IsWindowDestroyed(message)) {
+    out.type = EventType::CloseRequest;
+    return true;
+  }
+  // The screen took another size. With one display the surface is the whole screen, and without
+  // a window manager nothing else fits it: SDL keeps the display's old bounds. A window manager
+  // that keeps the window full screen itself ignores the request. The window's own size change
+  // comes back as its own event.
+  int width = 0;
+  int height = 0;
+  if (x11::IsScreenResized(message, width, height) && SDL_GetNumVideoDisplays() == 1) {
+    x11::Cover(width, height);
+  }
+  return false;
+}
+
 bool Translate(const SDL_Event& e, Event& out) {
   out = Event{};
   switch (e.type) {
@@ -147,8 +164,7 @@ bool Translate(const SDL_Event& e, Event& out) {
       FitToDisplay();
       return false;
     case SDL_SYSWMEVENT:
-      out.type = EventType::CloseRequest;
-      return e.syswm.msg != nullptr && x11::IsWindowDestroyed(*e.syswm.msg);
+      return e.syswm.msg != nullptr && TranslateWindowSystemEvent(*e.syswm.msg, out);
     case SDL_MOUSEMOTION:
       out.type = EventType::MouseMove;
       out.position = {e.motion.x, e.motion.y};
@@ -230,10 +246,9 @@ Rect OpenSurface(const std::string& title, std::span<const IconImage> icons) {
   SDL_Rect bounds{0, 0, 1024, 768};
   SDL_GetDisplayBounds(DisplayOfPointer(), &bounds);
   // Borderless at the display's bounds covers the screen without a window manager; asking for
-  // full screen as well makes one put it above its panels.
-  surface =
-      SDL_CreateWindow(title.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
-                       SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN_DESKTOP);
+  // full screen as well (below, before it is shown) makes one put it above its panels.
+  surface = SDL_CreateWindow(title.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
+                             SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
   if (surface == nullptr) throw Exception(std::string("Cannot create a window: ") + SDL_GetError());
   x11::SetWindowClass(surface);
   SetIcons(surface, icons);
@@ -246,6 +261,10 @@ Rect OpenSurface(const std::string& title, std::span<const IconImage> icons) {
     throw Exception("Cannot draw into the window: " + reason);
   }
   x11::Watch(surface);
+  // Not SDL's full-screen flag: SDL 2.26 asks for it only once the window is mapped and then
+  // waits up to 100 ms for the window to change, which one already at the display's bounds
+  // never does, so every start waited that long.
+  x11::AskFullScreen();
   return {0, 0, pixels->w, pixels->h};
 }
 
