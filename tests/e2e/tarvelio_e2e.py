@@ -635,8 +635,8 @@ def _start_on_surface(s, dpi=None):
     s.session.start_program(s.exe, env)
     screen = (0, 0, s.session.width, s.session.height)
     if not wait_until(10000, lambda: any(
-            tuple(w[1:]) == screen for w in s.session.visible_windows(TITLE))):
-        s.abort(f"no window titled '{TITLE}' covering the screen within 10 s")
+            s.session.window_geometry(w) == screen for w in s.session.program_windows())):
+        s.abort(f"no window of the program covering the screen within 10 s")
     return _settled_box(s)
 
 
