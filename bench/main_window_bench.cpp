@@ -31,7 +31,8 @@ void BM_SliderStepUpdateAndChangedRepaint(benchmark::State& state) {
   TForm1 form;
   form.Create();
   form.SetFocus();
-  vcl::Canvas canvas(800, 600);
+  form.SetScale(static_cast<double>(state.range(0)) / 100);
+  vcl::Canvas canvas(form.ScaledWidth(), form.ScaledHeight());
   form.PaintTo(canvas);
   bool up = true;
   for (auto _ : state) {
@@ -40,7 +41,8 @@ void BM_SliderStepUpdateAndChangedRepaint(benchmark::State& state) {
     benchmark::DoNotOptimize(form.PaintChanged(canvas));
   }
 }
-BENCHMARK(BM_SliderStepUpdateAndChangedRepaint)->Unit(benchmark::kMicrosecond);
+// At the design size, and at twice it (four times the pixels). Argument: the scale in percent.
+BENCHMARK(BM_SliderStepUpdateAndChangedRepaint)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 // One degree at a time, as a drag or an arrow key moves it.
 void BM_SliderOneDegreeAndChangedRepaint(benchmark::State& state) {
@@ -55,23 +57,6 @@ void BM_SliderOneDegreeAndChangedRepaint(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SliderOneDegreeAndChangedRepaint)->Unit(benchmark::kMicrosecond);
-
-// The same step on a window shown at twice the size (four times the pixels).
-void BM_SliderStepAtScale2UpdateAndChangedRepaint(benchmark::State& state) {
-  TForm1 form;
-  form.Create();
-  form.SetFocus();
-  form.SetScale(2.0);
-  vcl::Canvas canvas(form.ScaledWidth(), form.ScaledHeight());
-  form.PaintTo(canvas);
-  bool up = true;
-  for (auto _ : state) {
-    form.KeyDown(up ? vcl::Key::End : vcl::Key::Home, false);
-    up = !up;
-    benchmark::DoNotOptimize(form.PaintChanged(canvas));
-  }
-}
-BENCHMARK(BM_SliderStepAtScale2UpdateAndChangedRepaint)->Unit(benchmark::kMicrosecond);
 
 // A zoom key on a 1920 x 1080 screen, 125 % <-> 150 %: the window painted anew at the new scale
 // and the screen composed, as the loop does before showing it.

@@ -199,6 +199,26 @@ TEST(ScaledMainWindow, PicturesComeFromTheVersionForTheScale) {
   }
 }
 
+// Under the pointer a commentary button shows its red picture, one design row shorter than the
+// grey one: at scale 2 that is two rows, where the window colour shows.
+TEST(ScaledMainWindow, AHoveredButtonKeepsItsShorterPictureScaled) {
+  TForm1 form;
+  form.Create();
+  PaintAt(form, 2.0);
+  EXPECT_EQ(form.ToScaled(form.Image21->BoundsRect()), (Rect{32, 1120, 188, 54}));
+  form.PointerAt(Point{16 + 47, 560 + 10});
+  const Canvas hovered = PaintAt(form, 2.0);
+  const Rect red = form.ToScaled(form.Image21->BoundsRect());
+  ASSERT_EQ(red, (Rect{32, 1120, 188, 52}));
+  const Bitmap expected = vcl::ResampleAreaAverage(
+      vcl::DecodePicture(vcl::FindResource("komcer@2x.jpg")), red.width, red.height);
+  EXPECT_EQ(Region(hovered, red).pixels, expected.pixels);
+  for (int x = red.left; x < red.Right(); ++x) {
+    EXPECT_EQ(hovered.Pixel(x, 1172), kWindow) << x;
+    EXPECT_EQ(hovered.Pixel(x, 1173), kWindow) << x;
+  }
+}
+
 // Both forms on one screen through the application, as in the program.
 class ScaledScreen : public ::testing::Test {
  protected:
