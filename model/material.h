@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <string_view>
 
@@ -26,15 +25,16 @@ struct Material {
   std::uint32_t nameColor;
 };
 
-// The coefficients are given by their exact single-precision bits: the results that fall just
-// below a whole pixel depend on these values, not on the decimal coefficients.
+// The coefficients are given by their exact single-precision values (hexadecimal literals, so
+// no decimal rounding comes between): the results that fall just below a whole pixel depend on
+// these values, not on the decimal coefficients.
 inline constexpr std::array<Material, 6> kMaterials{{
-    {"Fe", "Železo", std::bit_cast<float>(0x3749539Cu), 0xBFBFBF, kWindowTextColor},
-    {"Cu", "Měď", std::bit_cast<float>(0x378E9B39u), 0x419CFF, kWindowTextColor},
-    {"Zn", "Zinek", std::bit_cast<float>(0x37E27E0Fu), 0xA6878F, kWindowTextColor},
-    {"Pb", "Litina", std::bit_cast<float>(0x36C9539Cu), 0x646464, kWhite},
-    {"CuZn", "Mosaz", std::bit_cast<float>(0x379F6230u), 0x39C5FF, kWindowTextColor},
-    {"Al", "Hliník", std::bit_cast<float>(0x37C9539Cu), 0xD5D5D5, kWindowTextColor},
+    {"Fe", "Železo", 0x1.92a738p-17f, 0xBFBFBF, kWindowTextColor},
+    {"Cu", "Měď", 0x1.1d3672p-16f, 0x419CFF, kWindowTextColor},
+    {"Zn", "Zinek", 0x1.c4fc1ep-16f, 0xA6878F, kWindowTextColor},
+    {"Pb", "Litina", 0x1.92a738p-18f, 0x646464, kWhite},
+    {"CuZn", "Mosaz", 0x1.3ec46p-16f, 0x39C5FF, kWindowTextColor},
+    {"Al", "Hliník", 0x1.92a738p-16f, 0xD5D5D5, kWindowTextColor},
 }};
 
 }  // namespace tarvelio

@@ -5,7 +5,8 @@
 
 namespace tarvelio {
 
-// "1000,012 mm": three decimals, rounded to nearest, with the user's decimal separator.
+// "1000,012 mm": three decimals, correctly rounded (ties to even), with the user's decimal
+// separator; never "-0,000". A value that is not finite reads "0,000 mm".
 std::string FormatMillimetres(double value);
 std::string FormatMillimetres(double value, std::string_view decimalSeparator);
 

@@ -3,6 +3,13 @@
 # Czech locale the tests use. Does nothing when all of it is already there.
 set -euo pipefail
 
+# --web: only what the browser version needs (scripts/web.sh), see the end of this file.
+if [[ "${1:-}" == "--web" ]]; then
+  web=1
+else
+  web=0
+fi
+
 packages=(
   # build
   cmake ninja-build g++ pkg-config
@@ -26,6 +33,11 @@ packages=(
   librsvg2-bin
 )
 
+if [[ $web -eq 1 ]]; then
+  # The compiler, and the tools the source packages are unpacked and patched with.
+  packages=(emscripten cmake ninja-build dpkg-dev python3 fonts-liberation)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
@@ -33,9 +45,19 @@ for p in "${packages[@]}"; do
 done
 
 need_locale=0
-locale -a 2>/dev/null | grep -qix 'cs_CZ.utf8' || need_locale=1
+[[ $web -eq 1 ]] || locale -a 2>/dev/null | grep -qix 'cs_CZ.utf8' || need_locale=1
 
-if [[ ${#missing[@]} -eq 0 && $need_locale -eq 0 ]]; then
+# FreeType and libjpeg for WebAssembly are built from the release's own source packages,
+# unpacked with Debian's patches applied, into a cache outside the repository.
+web_sources=${TARVELIO_WEB_SOURCES:-/var/cache/tarvelio-web}
+need_sources=0
+if [[ $web -eq 1 ]]; then
+  for name in freetype libjpeg-turbo; do
+    compgen -G "$web_sources/$name-[0-9]*/" >/dev/null || need_sources=1
+  done
+fi
+
+if [[ ${#missing[@]} -eq 0 && $need_locale -eq 0 && $need_sources -eq 0 ]]; then
   exit 0
 fi
 
@@ -60,4 +82,17 @@ if [[ $need_locale -eq 1 ]]; then
   "${as_root[@]}" sed -i 's/^# *\(cs_CZ.UTF-8 UTF-8\)/\1/' /etc/locale.gen
   grep -q '^cs_CZ.UTF-8 UTF-8' /etc/locale.gen || echo 'cs_CZ.UTF-8 UTF-8' | "${as_root[@]}" tee -a /etc/locale.gen >/dev/null
   "${as_root[@]}" locale-gen >/dev/null
+fi
+
+if [[ $need_sources -eq 1 ]]; then
+  list=/etc/apt/sources.list.d/tarvelio-web-src.sources
+  if [[ ! -f $list ]]; then
+    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+      "$codename" | "${as_root[@]}" tee "$list" >/dev/null
+  fi
+  echo "install-deps: fetching the FreeType and libjpeg-turbo sources into $web_sources" >&2
+  "${as_root[@]}" apt-get update -qq
+  "${as_root[@]}" mkdir -p "$web_sources"
+  (cd "$web_sources" && "${as_root[@]}" apt-get source -qq freetype libjpeg-turbo >/dev/null)
 fi

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "model/expansion.h"
 #include "model/readout_text.h"
@@ -108,6 +113,69 @@ TEST(FormatMillimetres, RoundsToThreeDecimalsWithoutNegativeZero) {
   };
   for (const auto& c : cases) EXPECT_EQ(FormatMillimetres(c.value, ","), c.text) << c.value;
   EXPECT_EQ(FormatMillimetres(-1.5, "."), "-1.500 mm");
+}
+
+// What the readouts showed when they were written with the library's std::to_chars.
+std::string ByToChars(double value) {
+  char digits[400];
+  const auto [end, error] =
+      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 3);
+  EXPECT_EQ(error, std::errc{}) << value;
+  std::string text(digits, end);
+  if (text.starts_with('-') && text.find_first_of("123456789") == std::string::npos) {
+    text.erase(0, 1);
+  }
+  return text + " mm";
+}
+
+// The rounding is our own integer arithmetic: it must agree with to_chars exactly where a
+// shortcut (value * 1000 in floating point, std::round) would not, at the halves of a
+// thousandth, over every reading the slider can produce and beyond.
+TEST(FormatMillimetres, AgreesWithToCharsAtEveryHalfThousandthOfTheReadings) {
+  std::vector<double> values;
+  auto addAround = [&](double v) {
+    values.push_back(v);
+    values.push_back(std::nextafter(v, -INFINITY));
+    values.push_back(std::nextafter(v, INFINITY));
+  };
+  for (const auto& [from, to] : {std::pair{-2100, 9100}, std::pair{997900, 1009100}}) {
+    for (int k = from; k <= to; ++k) addAround((k + 0.5) / 1000.0);
+  }
+  // Exact ties: odd sixteenths are exactly halfway between two thousandths.
+  for (int k = -40; k <= 160; ++k) addAround(k / 16.0);
+  for (int k = 998 * 16; k <= 1010 * 16; ++k) addAround(k / 16.0);
+  for (const Material& m : kMaterials) {
+    for (int t = kMinTemperature; t <= kMaxTemperature; ++t) {
+      const RodState rod = ComputeRod(m, t);
+      addAround(rod.length);
+      addAround(rod.elongation);
+    }
+  }
+  // The edges of the arithmetic: tiny, subnormal, around 2^53 and far beyond.
+  for (const double v : {0.0, 0.0005, 4.9e-324, 1e-20, 9007199254740991.0, 9007199254740992.0,
+                         4503599627370495.5, 1.5e17, 1e300, -123456789.0625}) {
+    addAround(v);
+    addAround(-v);
+  }
+  for (const double v : values) {
+    ASSERT_EQ(FormatMillimetres(v, "."), ByToChars(v)) << std::hexfloat << v;
+  }
+}
+
+TEST(FormatMillimetres, ReadsZeroForWhatIsNotANumber) {
+  EXPECT_EQ(FormatMillimetres(NAN, ","), "0,000 mm");
+  EXPECT_EQ(FormatMillimetres(INFINITY, ","), "0,000 mm");
+  EXPECT_EQ(FormatMillimetres(-INFINITY, "."), "0.000 mm");
+}
+
+TEST(Materials, CoefficientsHaveTheirExactSinglePrecisionBits) {
+  const std::uint32_t bits[] = {0x3749539Cu, 0x378E9B39u, 0x37E27E0Fu,
+                                0x36C9539Cu, 0x379F6230u, 0x37C9539Cu};
+  for (std::size_t i = 0; i < kMaterials.size(); ++i) {
+    std::uint32_t stored = 0;
+    std::memcpy(&stored, &kMaterials[i].alpha, sizeof stored);
+    EXPECT_EQ(stored, bits[i]) << kMaterials[i].key;
+  }
 }
 
 TEST(FormatTemperature, WritesDegreesCelsius) {
