@@ -45,6 +45,7 @@ def thumb_x(celsius):
 THUMB_Y = 464 + 12
 READOUT = (576, 452, 224, 50)  # the temperature readout, client rectangle
 WHOLE_WINDOW = (0, 0, 800, 600)
+SLIDER = (48, 464, 505, 25)  # the slider's client rectangle; its dotted focus frame is its rim
 
 
 class ScenarioAborted(Exception):
@@ -176,6 +177,20 @@ class Scenario:
     def region(self, shot, x, y, w, h):
         """A client rectangle's pixels, for comparing shots."""
         return shot.region(self.main_x + x, self.main_y + y, w, h)
+
+    def window_but_focus_frame(self, shot):
+        """The whole main window's pixels except the slider's outermost 1-pixel ring, where the
+        dotted focus frame appears after the first key the slider handles: for comparing a shot
+        taken before any key with one taken after."""
+        pixels = bytearray(self.region(shot, *WHOLE_WINDOW))
+        left, top, width, height = SLIDER
+        right, bottom = left + width - 1, top + height - 1
+        ring = [(x, y) for x in range(left, right + 1) for y in (top, bottom)]
+        ring += [(x, y) for y in range(top + 1, bottom) for x in (left, right)]
+        for x, y in ring:
+            offset = (y * 800 + x) * 3
+            pixels[offset : offset + 3] = b"---"  # no colour: equal in both shots
+        return bytes(pixels)
 
     def bar_widths(self, shot, left, mark):
         """The widths of the bars that start at client x = left, read on the middle row of each
@@ -383,7 +398,7 @@ def scenario_separator(s):
     for locale in ("cs_CZ.UTF-8", "C"):
         s.start_app(LC_ALL=locale)
         shot = s.grab()
-        start = s.region(shot, *WHOLE_WINDOW)
+        start = s.window_but_focus_frame(shot)
         bars_start = s.region(shot, 0, 64, 560, 380)
         if locale == "C":
             s.check(
@@ -396,7 +411,7 @@ def scenario_separator(s):
         shot = s.expect_widths(f"{locale}: back to 20 °C", AT_20, DETAIL_20)
         if shot is None:
             continue
-        back = s.region(shot, *WHOLE_WINDOW)
+        back = s.window_but_focus_frame(shot)
         if locale == "C":
             s.check(back != start, "LC_ALL=C: readouts kept the comma after a move")
             s.check(
@@ -425,11 +440,11 @@ def scenario_drag(s):
         f"no thumb at its 350 °C place (client x {thumb_x(350)}): "
         f"expected the thumb face {face}, seen {thumb}",
     )
-    dragged = s.region(shot, *WHOLE_WINDOW)
+    dragged = s.window_but_focus_frame(shot)
     s.keys("End")
     time.sleep(0.3)
     s.check(
-        s.region(s.grab(), *WHOLE_WINDOW) == dragged,
+        s.window_but_focus_frame(s.grab()) == dragged,
         "End after dragging to 350 °C changed the window",
     )
     s.xdotool("mousemove", *s.client(thumb_x(350), THUMB_Y), "mousedown", 1, "sleep", 0.1,
