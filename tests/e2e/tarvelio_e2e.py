@@ -787,15 +787,18 @@ def scenario_surface(s):
 
 def scenario_resize(s):
     """The screen changes size while the program runs (a resizable Xephyr): the window follows
-    and covers the new screen, black all around the main window, which is centred again, also
-    at negative offsets on a screen smaller than it; the keys still reach the slider."""
+    and covers the new screen, black all around the main window, which is centred again; on a
+    screen smaller than it, the main window shrinks to fit (640 x 480: scale 0.8) and shows
+    what the layer renders at that size. The keys still reach the slider."""
     s.start_app()
-    reference = None  # the whole main window on the 800 x 600 screen
     for width, height in ((1280, 1024), (800, 600), (640, 480)):
         if not s.session.resize(width, height):
             s.abort(f"Xephyr's screen did not take the size {width}x{height}")
+        if (width, height) == (640, 480):
+            _resized_to_fit(s)
+            continue
         x, y = (width - 800) // 2, (height - 600) // 2
-        shown = (max(x, 0), max(y, 0), min(800, width), min(600, height))  # on the screen
+        shown = (x, y, 800, 600)
         screen = (0, 0, width, height)
         geometry = box = None
         uncovered = -1
@@ -817,14 +820,71 @@ def scenario_resize(s):
             continue
         s.main_x, s.main_y = x, y
         s._settle()
-        if (width, height) == (640, 480) and reference is not None:
-            s.check(
-                s.region(s.grab(), 80, 60, 640, 480) == reference,
-                "at 640x480 the screen is not the middle of the main window (centred at -80,-60)",
-            )
         s.keys_reach_the_slider(f"at {width}x{height}")
-        if (width, height) == (800, 600):
-            reference = s.region(s.grab(), 80, 60, 640, 480)
+
+
+def _resized_to_fit(s):
+    """At 640 x 480 the main window fills the screen at scale 0.8. End and Home still reach the
+    slider (End changes the readout and the bars, Home brings back the screen as it was), and
+    back at 20 °C the screen is the layer's own render of a 640 x 480 screen but for the
+    slider's dotted focus frame, which the keys have brought."""
+    screen = (0, 0, 640, 480)
+    geometry = box = None
+
+    def followed():
+        nonlocal geometry, box
+        geometry = s.session.window_geometry(s.native_id)
+        box = _settled_box(s, 1000)
+        return geometry == screen and box == screen
+
+    if not wait_until(5000, followed, 0.1):
+        s.fail(f"at 640x480: expected the window and the main window at {screen} (scale 0.8); "
+               f"seen the window over {geometry}, the main window at {box}")
+        return
+    readout = (*_on_window(box, 0.8, READOUT[0], READOUT[1]),
+               math.floor(READOUT[2] * 0.8), math.floor(READOUT[3] * 0.8))
+    bars = (*_on_window(box, 0.8, 0, 64), 448, 304)  # design (0, 64, 560, 380)
+    before = s.grab()
+    s.keys("End")
+    changed = None
+
+    def moved():
+        nonlocal changed
+        shot = s.grab()
+        changed = [name for name, area in (("readout", readout), ("bars", bars))
+                   if shot.region(*area) != before.region(*area)]
+        return len(changed) == 2
+
+    s.check(wait_until(3000, moved, 0.1),
+            f"at 640x480: End changed only {changed} of the readout and the bars")
+    s.keys("Home")
+    s.check(wait_until(3000, lambda: s.grab().region(*screen) == before.region(*screen), 0.1),
+            "at 640x480: Home after End did not bring back the screen as it was")
+    renderer = os.environ.get("TARVELIO_RENDER_SCREEN")
+    if not renderer:
+        s.fail("TARVELIO_RENDER_SCREEN is not set: nothing to compare the screen with")
+        return
+    with tempfile.TemporaryDirectory() as work:
+        ppm = os.path.join(work, "screen.ppm")
+        subprocess.run([renderer, "640", "480", "1", ppm], check=True)
+        _, _, expected = _read_ppm(ppm)
+    s.keys("Home", *["Right"] * 70)  # 20 °C, as at start
+    left, top = _on_window(box, 0.8, SLIDER[0], SLIDER[1])
+    right, bottom = _on_window(box, 0.8, SLIDER[0] + SLIDER[2], SLIDER[1] + SLIDER[3])
+    differing = []
+
+    def as_rendered():
+        nonlocal differing
+        seen = s.grab().region(*screen)
+        differing = [(i // 3 % 640, i // 3 // 640) for i in range(0, len(seen), 3)
+                     if seen[i:i + 3] != expected[i:i + 3]]
+        return all((x in (left, right - 1) and top <= y < bottom)
+                   or (y in (top, bottom - 1) and left <= x < right) for x, y in differing)
+
+    s.check(wait_until(3000, as_rendered, 0.2),
+            f"at 640x480 and 20 °C, {len(differing)} screen pixels differ from the render at "
+            f"scale 0.8 outside the slider's rim {(left, top, right - left, bottom - top)}, "
+            f"first: {differing[:5]}")
 
 
 # Name: (scenario, screen size, desktop). Centring depends on the screen: geometry once more on
