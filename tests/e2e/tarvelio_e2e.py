@@ -8,12 +8,16 @@ afresh; a failed check names its scenario and its line here, says what was expec
 was seen, and keeps its screenshot in the build directory (e2e-screenshots/).
 
 Usage: tarvelio_e2e.py path/to/tarvelio [SCENARIO...]   (all scenarios when none is named)
+Some scenarios need what CMake passes in the environment: TARVELIO_RENDER_SCREEN (the renderer
+of a screen without a display, tests/tools), TARVELIO_BUILD_DIR (the build tree the package is
+made from), TARVELIO_RECORDING (the commentary's recording).
 Exit status 0 when every check passed, 1 when one failed, 77 when a tool is missing (outside
 CI, where a missing tool is a missing install step and fails), 2 for a wrong command line.
 """
 
 import math
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -45,6 +49,7 @@ def thumb_x(celsius):
 THUMB_Y = 464 + 12
 READOUT = (576, 452, 224, 50)  # the temperature readout, client rectangle
 WHOLE_WINDOW = (0, 0, 800, 600)
+SLIDER = (48, 464, 505, 25)  # the slider's client rectangle; its dotted focus frame is its rim
 
 
 class ScenarioAborted(Exception):
@@ -84,12 +89,12 @@ class Scenario:
 
     # -------------------------------------------------------------- the program
 
-    def start_app(self, **env):
+    def start_app(self, cwd=None, **env):
         """Starts the program and waits until its window is up with the keyboard focus, the
         800 x 600 main window shows in it and its picture has stopped changing."""
         self.session.xdotool("mousemove", "1", "1")  # away from every control: no hover, no tooltip
         defaults = {"SDL_VIDEODRIVER": "x11", "SDL_AUDIODRIVER": "dummy", "LC_ALL": "cs_CZ.UTF-8"}
-        self.session.start_program(self.exe, {**defaults, **env})
+        self.session.start_program(self.exe, {**defaults, **env}, cwd)
         if not wait_until(10000, lambda: self.session.program_windows(), 0.02):
             self.abort("no visible window of the program appeared within 10 s")
         self.native_id = self.session.program_windows()[0]
@@ -176,6 +181,20 @@ class Scenario:
     def region(self, shot, x, y, w, h):
         """A client rectangle's pixels, for comparing shots."""
         return shot.region(self.main_x + x, self.main_y + y, w, h)
+
+    def window_but_focus_frame(self, shot):
+        """The whole main window's pixels except the slider's outermost 1-pixel ring, where the
+        dotted focus frame appears after the first key the slider handles: for comparing a shot
+        taken before any key with one taken after."""
+        pixels = bytearray(self.region(shot, *WHOLE_WINDOW))
+        left, top, width, height = SLIDER
+        right, bottom = left + width - 1, top + height - 1
+        ring = [(x, y) for x in range(left, right + 1) for y in (top, bottom)]
+        ring += [(x, y) for y in range(top + 1, bottom) for x in (left, right)]
+        for x, y in ring:
+            offset = (y * 800 + x) * 3
+            pixels[offset : offset + 3] = b"---"  # no colour: equal in both shots
+        return bytes(pixels)
 
     def bar_widths(self, shot, left, mark):
         """The widths of the bars that start at client x = left, read on the middle row of each
@@ -383,7 +402,7 @@ def scenario_separator(s):
     for locale in ("cs_CZ.UTF-8", "C"):
         s.start_app(LC_ALL=locale)
         shot = s.grab()
-        start = s.region(shot, *WHOLE_WINDOW)
+        start = s.window_but_focus_frame(shot)
         bars_start = s.region(shot, 0, 64, 560, 380)
         if locale == "C":
             s.check(
@@ -396,7 +415,7 @@ def scenario_separator(s):
         shot = s.expect_widths(f"{locale}: back to 20 °C", AT_20, DETAIL_20)
         if shot is None:
             continue
-        back = s.region(shot, *WHOLE_WINDOW)
+        back = s.window_but_focus_frame(shot)
         if locale == "C":
             s.check(back != start, "LC_ALL=C: readouts kept the comma after a move")
             s.check(
@@ -425,11 +444,11 @@ def scenario_drag(s):
         f"no thumb at its 350 °C place (client x {thumb_x(350)}): "
         f"expected the thumb face {face}, seen {thumb}",
     )
-    dragged = s.region(shot, *WHOLE_WINDOW)
+    dragged = s.window_but_focus_frame(shot)
     s.keys("End")
     time.sleep(0.3)
     s.check(
-        s.region(s.grab(), *WHOLE_WINDOW) == dragged,
+        s.window_but_focus_frame(s.grab()) == dragged,
         "End after dragging to 350 °C changed the window",
     )
     s.xdotool("mousemove", *s.client(thumb_x(350), THUMB_Y), "mousedown", 1, "sleep", 0.1,
@@ -772,15 +791,18 @@ def scenario_surface(s):
 
 def scenario_resize(s):
     """The screen changes size while the program runs (a resizable Xephyr): the window follows
-    and covers the new screen, black all around the main window, which is centred again, also
-    at negative offsets on a screen smaller than it; the keys still reach the slider."""
+    and covers the new screen, black all around the main window, which is centred again; on a
+    screen smaller than it, the main window shrinks to fit (640 x 480: scale 0.8) and shows
+    what the layer renders at that size. The keys still reach the slider."""
     s.start_app()
-    reference = None  # the whole main window on the 800 x 600 screen
     for width, height in ((1280, 1024), (800, 600), (640, 480)):
         if not s.session.resize(width, height):
             s.abort(f"Xephyr's screen did not take the size {width}x{height}")
+        if (width, height) == (640, 480):
+            _resized_to_fit(s)
+            continue
         x, y = (width - 800) // 2, (height - 600) // 2
-        shown = (max(x, 0), max(y, 0), min(800, width), min(600, height))  # on the screen
+        shown = (x, y, 800, 600)
         screen = (0, 0, width, height)
         geometry = box = None
         uncovered = -1
@@ -802,18 +824,525 @@ def scenario_resize(s):
             continue
         s.main_x, s.main_y = x, y
         s._settle()
-        if (width, height) == (640, 480) and reference is not None:
-            s.check(
-                s.region(s.grab(), 80, 60, 640, 480) == reference,
-                "at 640x480 the screen is not the middle of the main window (centred at -80,-60)",
-            )
         s.keys_reach_the_slider(f"at {width}x{height}")
-        if (width, height) == (800, 600):
-            reference = s.region(s.grab(), 80, 60, 640, 480)
 
 
-# Name: (scenario, screen size, desktop). Centring depends on the screen: geometry once more on
-# a larger one.
+def _resized_to_fit(s):
+    """At 640 x 480 the main window fills the screen at scale 0.8. End and Home still reach the
+    slider (End changes the readout and the bars, Home brings back the screen as it was), and
+    back at 20 °C the screen is the layer's own render of a 640 x 480 screen but for the
+    slider's dotted focus frame, which the keys have brought."""
+    screen = (0, 0, 640, 480)
+    geometry = box = None
+
+    def followed():
+        nonlocal geometry, box
+        geometry = s.session.window_geometry(s.native_id)
+        box = _settled_box(s, 1000)
+        return geometry == screen and box == screen
+
+    if not wait_until(5000, followed, 0.1):
+        s.fail(f"at 640x480: expected the window and the main window at {screen} (scale 0.8); "
+               f"seen the window over {geometry}, the main window at {box}")
+        return
+    readout = (*_on_window(box, 0.8, READOUT[0], READOUT[1]),
+               math.floor(READOUT[2] * 0.8), math.floor(READOUT[3] * 0.8))
+    bars = (*_on_window(box, 0.8, 0, 64), 448, 304)  # design (0, 64, 560, 380)
+    before = s.grab()
+    s.keys("End")
+    changed = None
+
+    def moved():
+        nonlocal changed
+        shot = s.grab()
+        changed = [name for name, area in (("readout", readout), ("bars", bars))
+                   if shot.region(*area) != before.region(*area)]
+        return len(changed) == 2
+
+    s.check(wait_until(3000, moved, 0.1),
+            f"at 640x480: End changed only {changed} of the readout and the bars")
+    s.keys("Home")
+    s.check(wait_until(3000, lambda: s.grab().region(*screen) == before.region(*screen), 0.1),
+            "at 640x480: Home after End did not bring back the screen as it was")
+    renderer = os.environ.get("TARVELIO_RENDER_SCREEN")
+    if not renderer:
+        s.fail("TARVELIO_RENDER_SCREEN is not set: nothing to compare the screen with")
+        return
+    with tempfile.TemporaryDirectory() as work:
+        ppm = os.path.join(work, "screen.ppm")
+        subprocess.run([renderer, "640", "480", "1", ppm], check=True)
+        _, _, expected = _read_ppm(ppm)
+    s.keys("Home", *["Right"] * 70)  # 20 °C, as at start
+    left, top = _on_window(box, 0.8, SLIDER[0], SLIDER[1])
+    right, bottom = _on_window(box, 0.8, SLIDER[0] + SLIDER[2], SLIDER[1] + SLIDER[3])
+    differing = []
+
+    def as_rendered():
+        nonlocal differing
+        seen = s.grab().region(*screen)
+        differing = [(i // 3 % 640, i // 3 // 640) for i in range(0, len(seen), 3)
+                     if seen[i:i + 3] != expected[i:i + 3]]
+        return all((x in (left, right - 1) and top <= y < bottom)
+                   or (y in (top, bottom - 1) and left <= x < right) for x, y in differing)
+
+    s.check(wait_until(3000, as_rendered, 0.2),
+            f"at 640x480 and 20 °C, {len(differing)} screen pixels differ from the render at "
+            f"scale 0.8 outside the slider's rim {(left, top, right - left, bottom - top)}, "
+            f"first: {differing[:5]}")
+
+
+# ------------------------------------------------------------------- slider and buttons
+
+
+def thumb_centre(s, shot):
+    """Client column of the thumb's centre, read on a row below the channel that only the thumb
+    covers; None when no thumb is there."""
+    left, top, width, _ = SLIDER
+    row = s.region(shot, left, top + 17, width, 1)
+    window = bytes.fromhex(WINDOW_COLOUR)
+    covered = [i // 3 for i in range(0, len(row), 3) if row[i : i + 3] != window]
+    if not covered:
+        return None
+    return left + (covered[0] + covered[-1]) / 2
+
+
+def focus_frame(s, shot):
+    """The slider's dotted focus frame, black dots on its outermost pixels: "shown", "hidden",
+    or what a broken frame looks like."""
+    left, top, width, height = SLIDER
+    right, bottom = left + width - 1, top + height - 1
+    points = ((left, top), (left + 200, top), (left, top + 12), (right, top + 12),
+              (left + 200, bottom))
+    seen = [shot.colour(*s.client(x, y)) for x, y in points]
+    if seen == ["000000"] * 5:
+        return "shown"
+    if seen == [WINDOW_COLOUR] * 5:
+        return "hidden"
+    return f"broken: {' '.join(seen)}"
+
+
+def expect_thumb_at(s, label, celsius):
+    """Waits (3 s at most) until the thumb stands at a temperature."""
+    want, seen = thumb_x(celsius), None
+
+    def there():
+        nonlocal seen
+        seen = thumb_centre(s, s.grab())
+        return seen == want
+
+    if not wait_until(3000, there):
+        s.fail(f"{label}: thumb centre expected at client x {want} ({celsius} °C), seen at {seen}")
+
+
+def scenario_slider_right_click_during_press(s):
+    """Left pressed on the channel far right of the thumb pages toward the pointer; a right
+    click in the middle of it must not keep the paging going once the left button is up. Only
+    the mouse was used, so no focus frame; the first key brings it."""
+    s.start_app()
+    frame = focus_frame(s, s.grab())
+    s.check(frame == "hidden", f"at start: focus frame {frame}, expected hidden")
+    y = s.main_y + SLIDER[1] + 12
+    s.xdotool("mousemove", s.main_x + thumb_x(300), y, "mousedown", 1, "sleep", 0.8,
+              "click", 3, "sleep", 0.3, "mouseup", 1)
+    time.sleep(0.2)
+    released = thumb_centre(s, s.grab())
+    s.check(
+        released is not None and thumb_x(21) < released < thumb_x(290),
+        f"after the press: thumb centre at {released}, expected between 21 and 290 °C",
+    )
+    time.sleep(1.5)
+    shot = s.grab()
+    later = thumb_centre(s, shot)
+    s.check(
+        later == released,
+        f"the thumb moved on after the left button was released: client x {released}, "
+        f"1.5 s later {later}",
+    )
+    frame = focus_frame(s, shot)
+    s.check(frame == "hidden", f"after mouse use only: focus frame {frame}, expected hidden")
+    if later is None:
+        return
+    # The next press starts afresh: a click left of the thumb pages one degree (a pixel or two).
+    s.xdotool("mousemove", s.main_x + SLIDER[0] + 10, y, "click", 1)
+    wait_until(2000, lambda: thumb_centre(s, s.grab()) != later)
+    time.sleep(0.6)
+    shot = s.grab()
+    after = thumb_centre(s, shot)
+    s.check(
+        after is not None and 1 <= later - after <= 2,
+        f"a click left of the thumb at client x {later} moved it to {after}, "
+        "expected one degree left",
+    )
+    frame = focus_frame(s, shot)
+    s.check(frame == "hidden", f"after mouse use only: focus frame {frame}, expected hidden")
+    s.keys("Right")
+    s.check(
+        wait_until(2000, lambda: focus_frame(s, s.grab()) == "shown"),
+        f"after the Right key: focus frame {focus_frame(s, s.grab())}, expected shown",
+    )
+
+
+def scenario_slider_keypad(s):
+    """The keypad's Home, End, Page Up and Page Down, once as KP_Home etc. (xdotool sends them
+    with NumLock off) and once as the digits 7, 1, 9, 3 (sent with NumLock on)."""
+    s.start_app()
+    for key, celsius in (("KP_Home", -50), ("KP_Next", -49), ("KP_End", 350), ("KP_Prior", 349),
+                         ("KP_7", -50), ("KP_3", -49), ("KP_1", 350), ("KP_9", 349)):
+        s.xdotool("key", key)
+        expect_thumb_at(s, key, celsius)
+    frame = focus_frame(s, s.grab())
+    s.check(frame == "shown", f"after keypad keys: focus frame {frame}, expected shown")
+
+
+def scenario_button_lowest_row(s):
+    """The hovered commentary picture is a row shorter than the idle one. Along the button's
+    lowest row it stays red at every step, and a click there starts the commentary."""
+    audio = os.path.join(s.session.work, "audio.raw")
+    s.start_app(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=audio)
+    row = 560 + 26
+    for x in (20, 21, 22, 30, 31, 50, 51, 52, 80, 105):
+        s.xdotool("mousemove", *s.client(x, row))
+        time.sleep(0.15)
+        red = s.reddish_count(s.grab(), 16, 560, 94, 27)
+        s.check(
+            red > 50,
+            f"pointer on the lowest row at client x {x}: {red} red-orange pixels, "
+            "expected the hovered picture",
+        )
+    s.xdotool("click", 1)
+
+    def sounding():
+        try:
+            with open(audio, "rb") as file:
+                return file.read().strip(b"\0") != b""
+        except OSError:
+            return False
+
+    s.check(
+        wait_until(3000, sounding),
+        "a click on the red button's lowest row did not start the commentary",
+    )
+    s.xdotool("mousemove", *s.client(105, row + 1))
+    s.check(
+        wait_until(2000, lambda: s.reddish_count(s.grab(), 16, 560, 94, 27) == 0),
+        "the button stayed red with the pointer a row below it",
+    )
+
+
+# ------------------------------------------------------------------- displays of other depths
+
+
+def _titled_windows(s):
+    """(id, width, height) of each window of the tree titled as the program."""
+    found = []
+    for line in s.session.tool("xwininfo", "-root", "-tree").splitlines():
+        if f'"{TITLE}"' not in line:
+            continue
+        fields = line.split()
+        for field in fields:
+            size = field.split("+")[0]
+            if "x" in size and field.count("+") + field.count("-") >= 2:
+                width, _, height = size.partition("x")
+                if width.isdigit() and height.isdigit():
+                    found.append((fields[0], int(width), int(height)))
+                    break
+    return found
+
+
+def scenario_display_depth_16(s):
+    """A 16-bit display works: the one window of the process comes up over the whole screen,
+    titled as the program, and the program keeps running."""
+    env = {"SDL_VIDEODRIVER": "x11", "SDL_AUDIODRIVER": "dummy", "LC_ALL": "cs_CZ.UTF-8"}
+    s.session.start_program(s.exe, env)
+    if not wait_until(20000, lambda: s.session.program_windows(), 0.05):
+        s.abort("16-bit display: the window did not appear")
+    time.sleep(0.5)
+    s.native_id = s.session.program_windows()[0]
+    check_one_window(s)
+    s.check(s.session.wait_exit(0) is None, "16-bit display: the program ended by itself")
+
+
+def scenario_display_depth_8(s):
+    """A display the program cannot draw on (8 bits a pixel: no window surface) fails the start
+    with the standard report, SDL's message box under the application's title, and a non-zero
+    exit status once the box is closed, never blank windows and no word. The box blocks until
+    answered: it is found by its title in the window tree (xdotool's name search does not read
+    its UTF-8 title on this server) and answered with Return."""
+    env = {"SDL_VIDEODRIVER": "x11", "SDL_AUDIODRIVER": "dummy", "LC_ALL": "cs_CZ.UTF-8"}
+    s.session.start_program(s.exe, env)
+    if not wait_until(10000, lambda: _titled_windows(s), 0.1):
+        s.abort("8-bit display: no window and no report within 10 s")
+    time.sleep(0.5)  # settled: the box is the only window, not the first of several
+    boxes = _titled_windows(s)
+    screen = (s.session.width, s.session.height)
+    if len(boxes) != 1 or boxes[0][1:] in ((800, 600), screen):
+        s.abort(f"8-bit display: the program's windows appeared: {boxes}")
+    s.xdotool("windowfocus", boxes[0][0], "key", "Return")
+    status = s.session.wait_exit(5000)
+    s.check(status is not None, "8-bit display: still running after the report was answered")
+    s.check(status != 0, "8-bit display: the failed start ended with status 0")
+
+
+# ------------------------------------------------------------------- the Debian package
+
+
+PACKAGE_ID = "cz.lumiraks.Tarvelio"
+ICON_SIZES = (256, 128, 64, 48, 32, 24, 22, 16)
+
+
+def _icon_report(numbers):
+    """Sizes of _NET_WM_ICON (width, height, then width * height ARGB pixels, for each size),
+    whether every corner is transparent and every centre opaque."""
+    sizes, corners, centres, i = [], "transparent", "opaque", 0
+    while i < len(numbers):
+        w, h = numbers[i], numbers[i + 1] if i + 1 < len(numbers) else 0
+        p = i + 2
+        if w <= 0 or h <= 0 or p + w * h > len(numbers):
+            sizes.append("broken")
+            break
+        sizes.append(f"{w}x{h}")
+        for corner in (p, p + w - 1, p + (h - 1) * w, p + h * w - 1):
+            if numbers[corner] >> 24 != 0:
+                corners = f"opaque at {w}"
+        if numbers[p + (h // 2) * w + w // 2] >> 24 != 255:
+            centres = f"see-through at {w}"
+        i = p + w * h
+    return f"{' '.join(sizes)}; corners {corners}; centres {centres}"
+
+
+def scenario_package_unpacked(s):
+    """The Debian package as a pupil meets it: built from the build tree (cpack), unpacked into
+    a temporary root (dpkg-deb -x), the launcher's Exec found on that root's PATH, the program
+    started from there as the launcher would (from the home directory, nothing on the command
+    line). Its window carries the launcher's class and the icon in every size with transparent
+    corners, and a click on the close icon ends it with status 0."""
+    build = os.environ.get("TARVELIO_BUILD_DIR")
+    if not build:
+        s.abort("TARVELIO_BUILD_DIR is not set: no build tree to make the package from")
+    out, root = os.path.join(s.session.work, "out"), os.path.join(s.session.work, "root")
+    made = subprocess.run(["cpack", "-G", "DEB", "-B", out], cwd=build, capture_output=True,
+                          text=True)
+    debs = [name for name in os.listdir(out) if name.endswith(".deb")] if made.returncode == 0 \
+        else []
+    if len(debs) != 1:
+        s.abort(f"cpack did not build one package ({debs}):\n{made.stdout}{made.stderr}")
+    unpacked = subprocess.run(["dpkg-deb", "-x", os.path.join(out, debs[0]), root],
+                              capture_output=True, text=True)
+    if unpacked.returncode != 0:
+        s.abort(f"dpkg-deb -x: {unpacked.stderr.strip()}")
+    with open(os.path.join(root, "usr/share/applications", f"{PACKAGE_ID}.desktop")) as file:
+        launcher = dict(line.rstrip("\n").split("=", 1) for line in file if "=" in line)
+    program = shutil.which(launcher.get("Exec", "").split(" ")[0],
+                           path=os.path.join(root, "usr/bin"))
+    expected = os.path.join(root, "usr/bin/tarvelio")
+    if not s.check(program == expected,
+                   f"the launcher's Exec on the unpacked root's PATH: expected {expected}, "
+                   f"saw {program}"):
+        return
+    s.exe = program
+    s.start_app(cwd=os.path.expanduser("~"))
+    wm_class = s.session.xprop(s.native_id, "WM_CLASS").split("= ", 1)[-1]
+    want = f'"tarvelio", "{launcher.get("StartupWMClass")}"'
+    s.check(wm_class == want, f"WM_CLASS (the launcher's StartupWMClass): expected {want}, "
+            f"saw {wm_class}")
+    icon = s.session.tool("xprop", "-len", "100000000", "-notype", "-id", s.native_id, "32c",
+                          "_NET_WM_ICON").split("=", 1)[-1]
+    try:
+        numbers = [int(value) for value in icon.replace(" ", "").split(",")]
+    except ValueError:
+        numbers = []
+    report = _icon_report(numbers)
+    want = f"{' '.join(f'{n}x{n}' for n in ICON_SIZES)}; corners transparent; centres opaque"
+    s.check(report == want, f"_NET_WM_ICON: expected '{want}', saw '{report}'")
+    s.xdotool("mousemove", *s.client(780, 12), "click", 1)
+    s.expect_exit_zero("click on the close icon", 5000)
+
+
+# ------------------------------------------------------------------- the process as a whole
+
+
+def scenario_signals(s):
+    """SIGTERM and SIGINT end the program within a second with status 0, also while the X
+    server does not answer (stopped with SIGSTOP): during the start, when the program waits for
+    the server's first reply, and once its window is up."""
+    # A caught SIGINT here is the default in the program: one ignored here would stay ignored
+    # there, as in a shell's background jobs, and the program rightly keeps it so.
+    signal.signal(signal.SIGINT, signal.default_int_handler)
+    server = s.session.xvfb_pid
+    for number in (signal.SIGTERM, signal.SIGINT):
+        for moment in ("starting", "running"):
+            name = f"{signal.Signals(number).name} while the X server is stopped, {moment}"
+            s.session.start_program(s.exe, {"SDL_AUDIODRIVER": "dummy"})
+            if moment == "running" and not wait_until(
+                    20000, lambda: s.session.program_windows(), 0.05):
+                s.fail(f"{name}: the window did not appear")
+                s.session.stop_program()
+                continue
+            os.kill(server, signal.SIGSTOP)
+            try:
+                if moment == "starting":
+                    time.sleep(0.5)  # the program is now waiting for the server's reply
+                s.session.program.send_signal(number)
+                status = s.session.wait_exit(1000)
+            finally:
+                os.kill(server, signal.SIGCONT)
+            if status is None:
+                s.fail(f"{name}: still running a second after the signal")
+                s.session.stop_program()
+            else:
+                s.check(status == 0, f"{name}: exit status {status}\n{s.session.program_output()}")
+
+
+def _audible(path):
+    """Whether the disk sound driver's file holds anything but silence."""
+    try:
+        with open(path, "rb") as file:
+            return file.read().strip(b"\0") != b""
+    except OSError:
+        return False
+
+
+def _find_main_window(s, timeout_ms):
+    """Waits for the program's window by its title (the process id it carries is not the one
+    started when a tracer runs it) and for the 800 x 600 main window in it; sets where the main
+    window shows. False when either did not come."""
+    def titled():
+        return s.session.tool("xdotool", "search", "--onlyvisible", "--name", f"^{TITLE}$")
+
+    if not wait_until(timeout_ms, titled, 0.05):
+        return False
+    box = None
+
+    def shown():
+        nonlocal box
+        box = s.grab().box(WINDOW_COLOUR)
+        return box is not None and box[2:] == (800, 600)
+
+    if not wait_until(5000, shown):
+        return False
+    s.main_x, s.main_y = box[:2]
+    time.sleep(0.5)  # the first frame is out
+    return True
+
+
+def scenario_no_processes(s):
+    """The program starts no other process and creates no file: a whole run that plays the
+    commentary, under `strace -f`, shows no execve but its own, no clone that makes a process
+    rather than a thread, and no open with O_CREAT but the disk sound driver's file. Once with
+    no session bus (where the message bus library would launch one) and once with one
+    running."""
+    work = s.session.work
+    audio, trace, home = (os.path.join(work, name) for name in ("audio.raw", "trace", "home"))
+
+    def run_traced(name, bus_env):
+        for path in (trace, audio):
+            if os.path.exists(path):
+                os.remove(path)
+        # A home of its own, so whatever would be written there is written where we look. The
+        # leak checker cannot run under ptrace: off in sanitizer builds.
+        asan = os.environ.get("ASAN_OPTIONS")
+        env = {**bus_env, "HOME": home, "SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": audio,
+               "ASAN_OPTIONS": f"{asan}:detect_leaks=0" if asan else "detect_leaks=0"}
+        strace = ["strace", "-f", "-qq", "-o", trace,
+                  "-e", "trace=execve,execveat,fork,vfork,clone,clone3,open,openat,creat"]
+        s.session.start_program(s.exe, env, wrapper=strace)
+        if not _find_main_window(s, 30000):
+            s.fail(f"{name}: the window did not appear")
+            s.session.stop_program()
+            return
+        s.xdotool("mousemove", *s.client(50, 573), "sleep", 0.2, "click", 1, "sleep", 0.2,
+                  "mousemove", *s.client(700, 520))
+        s.check(wait_until(5000, lambda: _audible(audio)),
+                f"{name}: the commentary did not start playing")
+        time.sleep(1)
+        s.xdotool("mousemove", *s.client(780, 12), "sleep", 0.2, "click", 1)  # the close icon
+        s.expect_exit_zero(f"{name}: the close icon", 10000)
+        with open(trace) as file:
+            calls = [line.split(None, 1)[1] for line in file if len(line.split(None, 1)) == 2]
+        execs = [call for call in calls if call.startswith(("execve(", "execveat("))]
+        processes = [call for call in calls if call.startswith(("fork(", "vfork(", "clone("))
+                     or call.startswith("clone3(")]
+        processes = [call for call in processes if "CLONE_THREAD" not in call]
+        created = [call for call in calls if call.startswith(("open(", "openat(", "creat("))
+                   and ("O_CREAT" in call or call.startswith("creat("))
+                   and f'"{audio}"' not in call]
+        newline = "\n"
+        s.check(len(execs) == 1, f"{name}: {len(execs)} execve calls:\n{newline.join(execs)}")
+        s.check(not processes, f"{name}: processes started:\n{newline.join(processes)}")
+        s.check(not created, f"{name}: files created:\n{newline.join(created)}")
+        s.check(not os.path.exists(home), f"{name}: something was written under the home folder")
+        s.check(any(f'"{audio}"' in call for call in calls),
+                f"{name}: the trace does not show the sound file opened")
+
+    # No bus: libdbus would look for one in the runtime folder, then launch one.
+    run_traced("no session bus", {"DBUS_SESSION_BUS_ADDRESS": None, "XDG_RUNTIME_DIR": None})
+    bus = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1",
+                          "--print-pid=1", "--nopidfile"], capture_output=True, text=True)
+    lines = bus.stdout.split()
+    if bus.returncode != 0 or len(lines) != 2:
+        s.abort(f"dbus-daemon did not start: {bus.stderr.strip()}")
+    address, pid = lines[0], int(lines[1])
+    try:
+        run_traced("a session bus running", {"DBUS_SESSION_BUS_ADDRESS": address})
+    finally:
+        os.kill(pid, signal.SIGTERM)
+
+
+def scenario_sound_idle(s):
+    """Once the commentary is stopped, and once it has played to its end, the program is idle
+    again: no processor time over 10 s (utime + stime from /proc/<pid>/stat) and the disk sound
+    driver's file no longer grows, because the audio device is closed."""
+    recording = os.environ.get("TARVELIO_RECORDING")
+    if not recording:
+        s.abort("TARVELIO_RECORDING is not set: no recording to measure the commentary by")
+    audio = os.path.join(s.session.work, "audio.raw")
+    s.start_app(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=audio)
+    pid = s.session.program.pid
+
+    def size():
+        return os.path.getsize(audio) if os.path.exists(audio) else 0
+
+    def ticks():
+        with open(f"/proc/{pid}/stat") as file:
+            fields = file.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])
+
+    def click(x, y):  # then the pointer rests where nothing reacts to it (no hover, no tooltip)
+        s.xdotool("mousemove", *s.client(x, y), "sleep", 0.2, "click", 1, "sleep", 0.2,
+                  "mousemove", *s.client(700, 520))
+
+    def check_idle(after):
+        time.sleep(1)  # the pointer's last move and the close settle
+        ticks_before, size_before = ticks(), size()
+        time.sleep(10)
+        used, grown = ticks() - ticks_before, size() - size_before
+        print(f"# after {after}: {used} ticks in 10 s, disk audio file grew by {grown} bytes")
+        s.check(used == 0, f"after {after} the idle program used {used} ticks in 10 s")
+        s.check(grown == 0, f"after {after} the disk audio file grew by {grown} bytes in 10 s")
+
+    click(50, 573)  # the commentary
+    s.check(wait_until(5000, lambda: _audible(audio)), "the commentary did not start playing")
+    click(140, 573)  # stop
+    check_idle("a stop")
+
+    click(50, 573)
+    s.check(wait_until(5000, lambda: _audible(audio)), "the commentary did not start again")
+    # Played to its end: the file stops growing (the recording lasts about 17 s).
+    recording_bytes = os.path.getsize(recording) - 44
+    last = -1
+    for _ in range(120):
+        time.sleep(0.5)
+        now = size()
+        if now == last and now > 0:
+            break
+        last = now
+    s.check(size() >= recording_bytes,
+            f"the file holds {size()} bytes, less than the recording's {recording_bytes}")
+    check_idle("the commentary's end")
+
+
+# Name: (scenario, screen size, desktop), the size with a depth where it is not 24 bits.
+# Centring depends on the screen: geometry once more on a larger one.
 SCENARIOS = {
     "geometry": (scenario_geometry, (1024, 768), "openbox"),
     "keys": (scenario_keys, (1024, 768), "openbox"),
@@ -834,12 +1363,27 @@ SCENARIOS = {
     "scale_hidpi": (scenario_scale_hidpi, (1920, 1080), "openbox"),
     "scale_small_screen": (scenario_scale_small_screen, (640, 480), "openbox"),
     "scale_zoom_keys": (scenario_scale_zoom_keys, (1920, 1080), "openbox"),
+    "slider_right_click_during_press": (
+        scenario_slider_right_click_during_press, (1024, 768), "openbox"),
+    "slider_keypad": (scenario_slider_keypad, (1024, 768), "openbox"),
+    "button_lowest_row": (scenario_button_lowest_row, (1024, 768), "openbox"),
+    "display_depth_16": (scenario_display_depth_16, (1024, 768, 16), "none"),
+    "display_depth_8": (scenario_display_depth_8, (1024, 768, 8), "none"),
+    "package_unpacked": (scenario_package_unpacked, (1024, 768), "openbox"),
+    "signals": (scenario_signals, (1024, 768), "none"),
+    "no_processes": (scenario_no_processes, (1024, 768), "none"),
+    "sound_idle": (scenario_sound_idle, (1024, 768), "none"),
+}
+# Tools a scenario needs besides its desktop's.
+SCENARIO_TOOLS = {
+    "package_unpacked": ("cpack", "dpkg-deb"),
+    "no_processes": ("strace", "dbus-daemon"),
 }
 
 
 def run_scenario(name, exe, shots_dir):
     """True when every check of the scenario passed."""
-    function, (width, height), desktop = SCENARIOS[name]
+    function, (width, height, *depth), desktop = SCENARIOS[name]
     for old in os.listdir(shots_dir):
         if old.startswith(f"{name}-") and old.endswith(".png"):
             os.remove(os.path.join(shots_dir, old))
@@ -848,7 +1392,7 @@ def run_scenario(name, exe, shots_dir):
         if desktop == "xephyr":
             session = NestedSession(work, width, height)
         else:
-            session = Session(work, width, height, desktop)
+            session = Session(work, width, height, desktop, *depth)
         scenario = Scenario(name, session, exe, shots_dir)
         try:
             session.start()
@@ -883,7 +1427,8 @@ def main(argv):
         known = " ".join(SCENARIOS)
         print(f"unknown scenario {' '.join(unknown)}; known: {known}", file=sys.stderr)
         return 2
-    missing = sorted({tool for name in names for tool in missing_tools(SCENARIOS[name][2])})
+    missing = sorted({tool for name in names
+                      for tool in missing_tools(SCENARIOS[name][2], SCENARIO_TOOLS.get(name, ()))})
     if missing:
         # In CI a missing tool is a missing install step, not a reason to skip.
         if os.environ.get("CI"):

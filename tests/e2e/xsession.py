@@ -59,8 +59,9 @@ class SetupError(Exception):
     """The server, the window manager or the program could not be brought up at all."""
 
 
-def missing_tools(desktop):
-    return [tool for tool in TOOLS + DESKTOP_TOOLS[desktop] if shutil.which(tool) is None]
+def missing_tools(desktop, extra=()):
+    needed = TOOLS + DESKTOP_TOOLS[desktop] + tuple(extra)
+    return [tool for tool in needed if shutil.which(tool) is None]
 
 
 def wait_until(timeout_ms, condition, interval=0.05):
@@ -350,8 +351,9 @@ class PointerControl:
 class Session:
     """Xvfb (through the project's shared starter) with a desktop, and one program at a time."""
 
-    def __init__(self, work, width, height, desktop="openbox"):
+    def __init__(self, work, width, height, desktop="openbox", depth=24):
         self.work, self.width, self.height, self.desktop = work, width, height, desktop
+        self.depth = depth
         self.env = dict(os.environ)
         self.xvfb_pid = None
         self.desktop_processes = []
@@ -370,8 +372,11 @@ class Session:
         print(f"# {self.desktop} on {where}", flush=True)
 
     def _start_xvfb(self, width, height):
+        """The server keeps its screen as a file for grab() at depth 24 only: the checks read
+        32-bit pixels; on other depths they judge the window tree and the exit status."""
+        keep_screen = [self.work] if self.depth == 24 else []
         started = subprocess.run(
-            ["bash", XVFB_STARTER, self.work, f"{width}x{height}x24", self.work],
+            ["bash", XVFB_STARTER, self.work, f"{width}x{height}x{self.depth}"] + keep_screen,
             capture_output=True,
             text=True,
         )
@@ -380,8 +385,9 @@ class Session:
         display, pid = started.stdout.split()
         self.xvfb_pid = int(pid)
         self.env["DISPLAY"] = display
-        self.framebuffer_path = os.path.join(self.work, "Xvfb_screen0")
-        self.framebuffer = Framebuffer(self.framebuffer_path)
+        if keep_screen:
+            self.framebuffer_path = os.path.join(self.work, "Xvfb_screen0")
+            self.framebuffer = Framebuffer(self.framebuffer_path)
         self.pointer = PointerControl(display)
         self.pointer.hide()
 
@@ -511,6 +517,8 @@ class Session:
         return sum(1 for line in tree.splitlines() if f' "{title}": ' in line)
 
     def grab(self):
+        if self.framebuffer is None:
+            raise ValueError(f"no copy of the screen kept at depth {self.depth}")
         return self.framebuffer.grab()
 
     def watch_pixel(self, x, y):
@@ -519,10 +527,15 @@ class Session:
 
     # -------------------------------------------------------------- the program
 
-    def start_program(self, exe, env):
+    def start_program(self, exe, env, cwd=None, wrapper=()):
+        """Starts exe (under a wrapper command such as a tracer, if given) with the session's
+        environment and env over it; a variable given as None is left out."""
         self.stop_program()
+        merged = {name: value for name, value in {**self.env, **env}.items() if value is not None}
         with open(self.program_log, "a") as log:
-            self.program = subprocess.Popen([exe], env={**self.env, **env}, stdout=log, stderr=log)
+            self.program = subprocess.Popen(
+                [*wrapper, exe], env=merged, stdout=log, stderr=log, cwd=cwd
+            )
 
     def wait_exit(self, timeout_ms):
         """The program's exit status, or None while it still runs after timeout_ms."""
