@@ -196,7 +196,8 @@ TEST(UserDecimalSeparator, FollowsTheLocaleOfTheEnvironment) {
 
 // The browser tells the separator of the reader's language; an empty one gives the locale's back.
 TEST(UserDecimalSeparator, TakesTheOneThePlatformTells) {
-  const std::string fromLocale = UserDecimalSeparator();
+  UseDecimalSeparator("");
+  const std::string& fromLocale = UserDecimalSeparator();  // the environment's, read once
   const double length = ComputeRod(kMaterials[0], 21).length;
   for (const std::string told : {",", ".", "\u066B"}) {  // the last: Arabic, two bytes
     UseDecimalSeparator(told);
