@@ -72,11 +72,21 @@ std::string ThreeDecimals(double value) {
   return text;
 }
 
+std::string& ChosenSeparator() {  // empty: the locale's
+  static std::string separator;
+  return separator;
+}
+
 }  // namespace
 
 const std::string& UserDecimalSeparator() {
-  static const std::string separator = SeparatorFromEnvironment();
-  return separator;
+  static const std::string fromEnvironment = SeparatorFromEnvironment();
+  const std::string& chosen = ChosenSeparator();
+  return chosen.empty() ? fromEnvironment : chosen;
+}
+
+void UseDecimalSeparator(std::string_view separator) {
+  ChosenSeparator() = separator;
 }
 
 std::string FormatMillimetres(double value) {

@@ -35,7 +35,9 @@ packages=(
 
 if [[ $web -eq 1 ]]; then
   # The compiler, and the tools the source packages are unpacked and patched with.
-  packages=(emscripten cmake ninja-build dpkg-dev python3 fonts-liberation)
+  packages=(emscripten cmake ninja-build dpkg-dev python3 fonts-liberation
+    # the page driven in a real browser, headless
+    chromium chromium-driver python3-selenium)
 fi
 
 missing=()

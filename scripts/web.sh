@@ -44,14 +44,23 @@ fi
 
 # FreeType as Debian configures it for rendering (its patches enable the subpixel code), with
 # no compression or other font libraries: only the embedded TrueType fonts are read.
-if [[ ! -f "$prefix/lib/libfreetype.a" ]]; then
+# Its rasteriser flattens curves by forward differences only where it sees SSE2 (as on the
+# desktop's x86-64) and by halving elsewhere, which moves the odd grey level: with SSE2, through
+# WebAssembly's SIMD, the glyphs come out as on the desktop. The options are kept beside the
+# library, so a change of them rebuilds it.
+freetype_options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF
+  "-DCMAKE_C_FLAGS=-msimd128 -msse2"
+  -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON
+  -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON)
+if [[ ! -f "$prefix/lib/libfreetype.a" ||
+      "$(cat "$prefix/freetype.options" 2>/dev/null)" != "${freetype_options[*]}" ]]; then
   src=$(source_dir freetype)
-  emcmake cmake -S "$src" -B "$build/freetype" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
-    -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
-    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON >/dev/null
+  rm -rf "$build/freetype"
+  emcmake cmake -S "$src" -B "$build/freetype" -G Ninja -DCMAKE_INSTALL_PREFIX="$prefix" \
+    "${freetype_options[@]}" >/dev/null
   nice -n 19 cmake --build "$build/freetype"
   cmake --install "$build/freetype" >/dev/null
+  echo "${freetype_options[*]}" >"$prefix/freetype.options"
 fi
 
 emcmake cmake -S "$root" -B "$build/program" -G Ninja -DCMAKE_BUILD_TYPE=Release \

@@ -194,5 +194,20 @@ TEST(UserDecimalSeparator, FollowsTheLocaleOfTheEnvironment) {
             std::string("1000") + expected + "012 mm");
 }
 
+// The browser tells the separator of the reader's language; an empty one gives the locale's back.
+TEST(UserDecimalSeparator, TakesTheOneThePlatformTells) {
+  UseDecimalSeparator("");
+  const std::string& fromLocale = UserDecimalSeparator();  // the environment's, read once
+  const double length = ComputeRod(kMaterials[0], 21).length;
+  for (const std::string told : {",", ".", "\u066B"}) {  // the last: Arabic, two bytes
+    UseDecimalSeparator(told);
+    EXPECT_EQ(UserDecimalSeparator(), told);
+    EXPECT_EQ(FormatMillimetres(length), "1000" + told + "012 mm");
+  }
+  UseDecimalSeparator("");
+  EXPECT_EQ(UserDecimalSeparator(), fromLocale);
+  EXPECT_EQ(FormatMillimetres(length), "1000" + fromLocale + "012 mm");
+}
+
 }  // namespace
 }  // namespace tarvelio

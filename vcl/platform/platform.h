@@ -76,6 +76,10 @@ void Present(std::span<const Layer> layers, std::span<const Rect> areas);
 // The desktop's text scaling (its Xft.dpi over 96), 1 where it sets none. Call after Initialize.
 double DesktopScale();
 
+// The decimal separator of the user's language where the platform knows it better than the C
+// library's locale (a browser's language); empty where the locale is the one to follow.
+std::string DecimalSeparator();
+
 // Waits at most timeoutMs (-1: for ever); false when nothing came.
 bool WaitEvent(Event& event, int timeoutMs);
 

@@ -338,6 +338,10 @@ double DesktopScale() {
   return x11::DesktopScale();
 }
 
+std::string DecimalSeparator() {
+  return {};  // the process's locale says it
+}
+
 void SetCursor(TCursor cursor) {
   static SDL_Cursor* hand = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
   static SDL_Cursor* arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);

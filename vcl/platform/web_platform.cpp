@@ -31,6 +31,21 @@ EM_JS(void, SetPageTitle, (const char* title), { document.title = UTF8ToString(t
 
 EM_JS(double, PixelRatio, (), { return window.devicePixelRatio || 1; });
 
+// What the page's language writes between whole and decimal part (Czech: a comma), as the
+// browser's own number formatting says; nothing when it cannot say.
+EM_JS(void, WriteDecimalSeparator, (char* out, int size), {
+  var separator = "";
+  try {
+    var parts = new Intl.NumberFormat(navigator.language).formatToParts(1.5);
+    for (var i = 0; i < parts.length; i++) {
+      if (parts[i].type === 'decimal') separator = parts[i].value;
+    }
+  } catch (e) {
+    separator = "";
+  }
+  stringToUTF8(separator, out, size);
+});
+
 // The canvas takes the whole page in CSS pixels and as many device pixels as they cover.
 EM_JS(void, FitCanvasToPage, (int width, int height), {
   const canvas = document.getElementById('canvas');
@@ -258,6 +273,12 @@ void Present(std::span<const Layer> layers, std::span<const Rect> areas) {
 // The page is the screen: the main window takes the largest scale that fits it.
 double DesktopScale() {
   return 1000.0;
+}
+
+std::string DecimalSeparator() {
+  char separator[16] = {};
+  WriteDecimalSeparator(separator, sizeof separator);
+  return separator;
 }
 
 // The loop waits by yielding to the browser (the build links with ASYNCIFY), which runs the

@@ -1,0 +1,246 @@
+#!/usr/bin/python3
+"""The page in a real browser: Debian's headless chromium through chromedriver, at a viewport of
+800 x 600 and a device pixel ratio of 1, where the canvas must be the desktop's main window.
+
+usage: test_web.py SITE_DIR RENDER_SCREEN [--shots DIR]
+Exits 0 when every check passes, 1 with the failures listed, 77 when the browser is missing."""
+import argparse
+import base64
+import http.server
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import functools
+
+try:
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+except ImportError:
+    print("test_web: python3-selenium is not installed", file=sys.stderr)
+    sys.exit(77)
+
+WIDTH, HEIGHT = 800, 600
+READOUTS = (560, 85, 230, 335)  # x, y, w, h: the lengths and elongations
+COMMENTARY = (28, 573)  # the commentary button's centre
+STOP = (140, 573)
+CLOSE = (781, 13)
+CHANNEL = (400, 475)  # on the slider's channel, right of the thumb at 20 °C
+failures = []
+
+
+def check(ok, message):
+    if not ok:
+        failures.append(message)
+        print("FAIL:", message, file=sys.stderr)
+
+
+def read_ppm(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    fields = data.split(maxsplit=4)
+    assert fields[0] == b"P6" and fields[3] == b"255", "not an 8-bit PPM"
+    width, height = int(fields[1]), int(fields[2])
+    return width, height, fields[4][: width * height * 3]
+
+
+def canvas_rgb(driver):
+    """The canvas's own pixels (what putImageData wrote), as RGB bytes."""
+    rgba = driver.execute_script(
+        "const c = document.getElementById('canvas');"
+        "const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;"
+        "let s = ''; for (let i = 0; i < d.length; i += 4)"
+        "  s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);"
+        "return [c.width, c.height, btoa(s)];"
+    )
+    return rgba[0], rgba[1], base64.b64decode(rgba[2])
+
+
+def region(image, x, y, w, h):
+    width, _, rgb = image
+    return b"".join(rgb[((y + row) * width + x) * 3 : ((y + row) * width + x + w) * 3] for row in range(h))
+
+
+def differing_pixels(a, b):
+    return sum(1 for i in range(0, len(a), 3) if a[i : i + 3] != b[i : i + 3])
+
+
+def recording_samples(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    at = 12
+    while at + 8 <= len(data):
+        tag, size = data[at : at + 4], struct.unpack_from("<I", data, at + 4)[0]
+        if tag == b"data":
+            count = size // 2
+            return [s / 32768 for s in struct.unpack_from(f"<{count}h", data, at + 8)]
+        at += 8 + size + (size & 1)
+    raise ValueError("no data chunk in " + path)
+
+
+def serve(site):
+    class Quiet(http.server.SimpleHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+
+    handler = functools.partial(Quiet, directory=site)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def open_browser():
+    options = webdriver.ChromeOptions()
+    options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
+    for arg in ("--headless=new", "--no-sandbox", "--force-device-scale-factor=1",
+                f"--window-size={WIDTH},{HEIGHT}", "--lang=cs",
+                "--autoplay-policy=no-user-gesture-required"):
+        options.add_argument(arg)
+    driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": WIDTH, "height": HEIGHT, "deviceScaleFactor": 1, "mobile": False})
+    return driver
+
+
+def wait_for(condition, timeout=10.0):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if condition():
+            return True
+        time.sleep(0.1)
+    return condition()
+
+
+def load(driver, url):
+    driver.get(url)
+    # Drawn once the program has presented its first frame: the canvas stops being blank.
+    wait_for(lambda: driver.execute_script(
+        "const c = document.getElementById('canvas');"
+        "return c.width > 0 && c.getContext('2d').getImageData(400, 300, 1, 1).data[3] > 0;"))
+    time.sleep(0.5)
+
+
+def mouse(driver, kind, x, y, **extra):
+    driver.execute_cdp_cmd("Input.dispatchMouseEvent", {"type": kind, "x": x, "y": y, **extra})
+
+
+def click(driver, x, y):
+    mouse(driver, "mouseMoved", x, y)
+    mouse(driver, "mousePressed", x, y, button="left", clickCount=1)
+    mouse(driver, "mouseReleased", x, y, button="left", clickCount=1)
+    time.sleep(0.3)
+
+
+def readouts(driver):
+    return region(canvas_rgb(driver), *READOUTS)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("site")
+    parser.add_argument("render_screen")
+    parser.add_argument("--shots")
+    args = parser.parse_args()
+    if not shutil.which("chromedriver"):
+        print("test_web: chromium-driver is not installed", file=sys.stderr)
+        return 77
+
+    with tempfile.TemporaryDirectory() as tmp:
+        native_ppm = os.path.join(tmp, "native.ppm")
+        subprocess.run([args.render_screen, str(WIDTH), str(HEIGHT), "1", native_ppm], check=True)
+        native = read_ppm(native_ppm)
+    recording = recording_samples(os.path.join(os.path.dirname(__file__), "..", "..", "assets", "komentar.wav"))
+
+    server = serve(args.site)
+    url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
+    driver = open_browser()
+    try:
+        load(driver, url)
+        state = driver.execute_script(
+            "const c = document.getElementById('canvas');"
+            "return [innerWidth, innerHeight, devicePixelRatio, c.width, c.height, document.title];")
+        check(state == [WIDTH, HEIGHT, 1, WIDTH, HEIGHT, "Lumiraks - Tarvelio"], f"page state {state}")
+        start = canvas_rgb(driver)
+        if args.shots:
+            with open(os.path.join(args.shots, "start.ppm"), "wb") as f:
+                f.write(b"P6\n%d %d\n255\n" % start[:2] + start[2])
+        check(start[:2] == native[:2], f"canvas {start[:2]} against the desktop's {native[:2]}")
+        if start[:2] == native[:2]:
+            differ = differing_pixels(start[2], native[2])
+            check(differ == 0, f"the first frame differs from the desktop's in {differ} pixels")
+            print(f"test_web: first frame, {differ} pixels differ from the desktop's")
+
+        # A press on the channel, a key and a wheel notch each change the readouts.
+        before = readouts(driver)
+        click(driver, *CHANNEL)
+        after_press = readouts(driver)
+        check(after_press != before, "a press on the channel left the readouts as they were")
+        mouse(driver, "mouseWheel", 300, 475, deltaX=0, deltaY=-100)
+        time.sleep(0.3)
+        after_wheel = readouts(driver)
+        check(after_wheel != after_press, "a wheel notch left the readouts as they were")
+        ActionChains(driver).send_keys(Keys.END).perform()
+        time.sleep(0.3)
+        check(readouts(driver) != after_wheel, "End left the readouts as they were")
+
+        # Hovering the commentary button shows its red picture.
+        button = region(canvas_rgb(driver), 16, 560, 100, 26)
+        mouse(driver, "mouseMoved", *COMMENTARY)
+        time.sleep(0.3)
+        hovered = region(canvas_rgb(driver), 16, 560, 100, 26)
+        reddish = lambda rgb: sum(1 for i in range(0, len(rgb), 3) if rgb[i] > 150 and rgb[i + 1] < 100 and rgb[i + 2] < 100)
+        print(f"test_web: hover, red pixels {reddish(button)} -> {reddish(hovered)}")
+        check(reddish(hovered) > reddish(button) + 20, f"hover: red pixels {reddish(button)} -> {reddish(hovered)}")
+
+        # The commentary: a tap between the source and the speakers, in a context at 44 100 Hz
+        # made before the program makes its own.
+        driver.execute_script(
+            "const ctx = new AudioContext({sampleRate: 44100});"
+            "const tap = ctx.createScriptProcessor(4096, 1, 1);"
+            "window.tapped = [];"
+            "tap.onaudioprocess = (e) => { window.tapped.push(...e.inputBuffer.getChannelData(0));"
+            "  e.outputBuffer.getChannelData(0).set(e.inputBuffer.getChannelData(0)); };"
+            "tap.connect(ctx.destination);"
+            "Module.tarvelioAudio = ctx; Module.tarvelioOutput = tap;")
+        click(driver, *COMMENTARY)
+        heard = lambda: driver.execute_script("return window.tapped.findIndex((s) => s !== 0);") >= 0
+        check(wait_for(heard, 5), "the commentary made no sound")
+        played = driver.execute_script(
+            "const t = window.tapped; const i = t.findIndex((s) => s !== 0); return t.slice(i, i + 2000);")
+        first = next(i for i, s in enumerate(recording) if s != 0)
+        expected = recording[first : first + len(played)]
+        worst = max((abs(a - b) for a, b in zip(played, expected)), default=1)
+        check(len(played) >= 1000 and worst < 1e-6,
+              f"the commentary's first {len(played)} samples differ from the recording by up to {worst}")
+        print(f"test_web: {len(played)} samples heard, largest difference {worst}")
+        click(driver, *STOP)
+        time.sleep(0.3)
+        driver.execute_script("window.tapped = [];")
+        time.sleep(0.5)
+        loud = driver.execute_script("return window.tapped.filter((s) => s !== 0).length;")
+        check(loud == 0, f"after stop, {loud} samples still sound")
+
+        # The close icon ends the program: the page goes black and takes no more input.
+        click(driver, *CLOSE)
+        time.sleep(0.5)
+        _, _, closed = canvas_rgb(driver)
+        lit = driver.execute_script(
+            "const c = document.getElementById('canvas');"
+            "return getComputedStyle(c).display === 'none' || getComputedStyle(c).visibility === 'hidden';")
+        check(lit or closed.count(0) == len(closed), "the close icon left the window drawn")
+    finally:
+        driver.quit()
+        server.shutdown()
+
+    print(f"test_web: {len(failures)} failure(s)")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
