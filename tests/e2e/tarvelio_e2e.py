@@ -477,6 +477,15 @@ def scenario_backdrop_click(s):
     s.expect_widths("End after the backdrop click", AT_350, DETAIL_350)
 
 
+def _sounding(audio):
+    """Whether the disk audio driver's file holds anything but silence yet."""
+    try:
+        with open(audio, "rb") as file:
+            return file.read().strip(b"\0") != b""
+    except OSError:
+        return False
+
+
 def scenario_alt_f4_while_playing(s):
     """Alt+F4 ends the process at once with status 0, also while the commentary plays (its
     audio thread is running then)."""
@@ -484,15 +493,8 @@ def scenario_alt_f4_while_playing(s):
     s.start_app(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=audio)
     s.xdotool("mousemove", *s.client(60, 573), "click", 1, "mousemove", 1, 1)
 
-    def sounding():
-        try:
-            with open(audio, "rb") as file:
-                return file.read().strip(b"\0") != b""
-        except OSError:
-            return False
-
     s.check(
-        wait_until(3000, sounding),
+        wait_until(3000, lambda: _sounding(audio)),
         f"the commentary did not start playing (only silence in {audio})",
     )
     s.xdotool("key", "alt+F4")
@@ -1011,15 +1013,8 @@ def scenario_button_lowest_row(s):
         )
     s.xdotool("click", 1)
 
-    def sounding():
-        try:
-            with open(audio, "rb") as file:
-                return file.read().strip(b"\0") != b""
-        except OSError:
-            return False
-
     s.check(
-        wait_until(3000, sounding),
+        wait_until(3000, lambda: _sounding(audio)),
         "a click on the red button's lowest row did not start the commentary",
     )
     s.xdotool("mousemove", *s.client(105, row + 1))
