@@ -17,6 +17,7 @@ import tempfile
 import threading
 import time
 import functools
+import urllib.request
 
 try:
     from selenium import webdriver
@@ -104,6 +105,30 @@ def recording_samples(path):
     raise ValueError("no data chunk in " + path)
 
 
+def check_notices(base, root):
+    """The site carries the notices of what the WebAssembly contains, and the page links them."""
+    with urllib.request.urlopen(base + "/index.html") as page:
+        check(b'rel="license" href="notices.html"' in page.read(), "the page does not link its notices")
+    try:
+        with urllib.request.urlopen(base + "/notices.html") as response:
+            notices = response.read().decode("utf-8")
+    except OSError as e:
+        check(False, f"notices.html is not served: {e}")
+        return
+    with open(os.path.join(root, "LICENSE"), encoding="utf-8") as f:
+        ours = next(line.strip() for line in f if line.startswith("Copyright"))
+    for what, text in (
+        ("FreeType's credit", "Portions of this software are copyright &copy; "),
+        ("FreeType's licence", "The FreeType Project LICENSE"),
+        ("libjpeg-turbo's licence", "libjpeg-turbo Licenses"),
+        ("the Independent JPEG Group's notice", "This software is based in part on the work of the Independent JPEG Group"),
+        ("the IJG's README", "The Independent JPEG Group's JPEG software"),
+        ("the fonts' licence", "LIBERATION font software"),
+        ("our licence", ours),
+    ):
+        check(text in notices, f"the notices lack {what}")
+
+
 def serve(site):
     class Quiet(http.server.SimpleHTTPRequestHandler):
         def log_message(self, *args):
@@ -173,10 +198,12 @@ def main():
 
     native = native_render(args.render_screen)
     native_end = native_render(args.render_screen, "End")
-    recording = recording_samples(os.path.join(os.path.dirname(__file__), "..", "..", "assets", "komentar.wav"))
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+    recording = recording_samples(os.path.join(root, "assets", "komentar.wav"))
 
     server = serve(args.site)
     url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
+    check_notices(f"http://127.0.0.1:{server.server_address[1]}", root)
     driver = open_browser()
     try:
         load(driver, url)
