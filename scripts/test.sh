@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the unit, render, event, end-to-end and memcheck tests
-# in an ordinary build, the same suite again under AddressSanitizer and UBSan, a short fuzz
-# run of every reader of bytes, and the format and lint checks.
+# in an ordinary build, the same suite again under AddressSanitizer and UBSan, the browser
+# version built and driven in headless chromium, a short fuzz run of every reader of bytes, and
+# the format and lint checks.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -19,11 +20,31 @@ BUILD_DIR=$build-asan bash "$root/scripts/build.sh" -DTARVELIO_SANITIZE=ON
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --output-on-failure -j2)
 
+echo "== the browser version"
+# install-deps.sh --web (called by web.sh) installs emscripten, chromium and its driver and
+# fetches the libraries' sources. The page is compared with this build's native renderer.
+BUILD_WEB_DIR=$build-web bash "$root/scripts/web.sh" --build-only
+status=0
+skipped=0
+/usr/bin/python3 "$root/tests/web/test_web.py" "$build-web/site" "$build/tests/render_screen" || status=$?
+if [[ $status -eq 77 && -z "${CI:-}" ]]; then
+  echo "test: the browser test was skipped: no headless browser here" >&2
+  skipped=1
+elif [[ $status -ne 0 ]]; then
+  echo "test: the browser test failed (status $status)" >&2
+  exit 1
+fi
+
 echo "== fuzzing (${FUZZ_SECONDS:-60} s a reader)"
 FUZZ_BUILD_DIR=$build-fuzz bash "$root/scripts/fuzz.sh"
 
 echo "== format and lint"
 bash "$root/scripts/lint.sh" "$build"
 
-# Every stage stops the script on failure, so reaching here means all four passed.
-echo "stages: 4 passed, 0 failed"
+# Every stage stops the script on failure, so reaching here means all five passed (outside CI
+# the browser's may have been skipped for want of a browser).
+if [[ $skipped -eq 1 ]]; then
+  echo "stages: 4 passed, 0 failed, 1 skipped"
+else
+  echo "stages: 5 passed, 0 failed"
+fi

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the browser version into build-web/site/ (index.html, index.js, index.wasm) and serves
-# that folder on http://localhost:8000. --build-only stops after the build.
+# Builds the browser version into build-web/site/ (index.html, index.js, index.wasm, and
+# notices.html with the licences of what it contains) and serves that folder on
+# http://localhost:8000. --build-only stops after the build.
 #
 # FreeType and libjpeg are compiled for WebAssembly from Debian's source packages, which
 # scripts/install-deps.sh --web fetches (with Debian's patches applied) into $TARVELIO_WEB_SOURCES.
@@ -71,6 +72,59 @@ emcmake cmake -S "$root" -B "$build/program" -G Ninja -DCMAKE_BUILD_TYPE=Release
 nice -n 19 cmake --build "$build/program" --target tarvelio
 rm -rf "$build/site"
 cp -a "$build/program/site" "$build/site"
+
+# The notices of what the WebAssembly carries, from the sources and packages it was built from:
+# FreeType's credit and licence, libjpeg-turbo's and the Independent JPEG Group's, the fonts'
+# licence (Debian's Liberation fonts: the GPL version 2 with a font exception), and ours.
+html_text() { sed -e 's/&/\&amp;/g' -e 's/</\&lt;/g' -e 's/>/\&gt;/g' "$@"; }
+write_notices() {
+  local freetype libjpeg year
+  freetype=$(source_dir freetype)
+  libjpeg=$(source_dir libjpeg-turbo)
+  # The credit names the year of the FreeType release that is compiled in.
+  year=$(grep -m 1 -o 'Copyright (C) [0-9]*-[0-9]*' "$freetype/include/freetype/freetype.h" | grep -o '[0-9]*$')
+  [[ -n "$year" ]] || { echo "web: no copyright year in $freetype's freetype.h" >&2; exit 1; }
+  cat <<HEAD
+<!doctype html>
+<html lang="en">
+<head><meta charset="utf-8"><title>Lumiraks - Tarvelio: notices</title></head>
+<body>
+<h1>Notices</h1>
+<p>This program in the browser contains FreeType, libjpeg-turbo and the Liberation fonts.</p>
+<h2>FreeType</h2>
+<p>Portions of this software are copyright &copy; $year The FreeType Project
+(www.freetype.org). All rights reserved.</p>
+<pre>
+HEAD
+  html_text "$freetype/docs/FTL.TXT"
+  echo '</pre>'
+  echo '<h2>libjpeg-turbo</h2>'
+  echo '<p>This software is based in part on the work of the Independent JPEG Group.</p>'
+  echo '<pre>'
+  html_text "$libjpeg/LICENSE.md"
+  echo '</pre>'
+  echo '<h2>The Independent JPEG Group&#39;s software</h2>'
+  echo '<pre>'
+  html_text "$libjpeg/README.ijg"
+  echo '</pre>'
+  echo '<h2>The Liberation fonts</h2>'
+  echo '<pre>'
+  html_text /usr/share/doc/fonts-liberation/copyright
+  echo '</pre>'
+  if [[ -f /usr/share/common-licenses/GPL-2 ]]; then
+    echo '<h3>GNU General Public License, version 2</h3>'
+    echo '<pre>'
+    html_text /usr/share/common-licenses/GPL-2
+    echo '</pre>'
+  fi
+  echo '<h2>Tarvelio</h2>'
+  echo '<pre>'
+  html_text "$root/LICENSE"
+  echo '</pre>'
+  echo '</body>'
+  echo '</html>'
+}
+write_notices >"$build/site/notices.html"
 echo "web: built $build/site" >&2
 
 if [[ $serve -eq 1 ]]; then

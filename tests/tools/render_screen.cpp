@@ -1,15 +1,20 @@
 // Renders the program's first frame on a screen of a given size at a given default scale into
-// a PPM file, with no display: the end-to-end suite compares the real screen with it.
+// a PPM file, with no display: the end-to-end suite compares the real screen with it. Keys named
+// after the file are pressed and released on the main window first, so later states can be
+// compared too.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <string_view>
 
 #include "app/pozadi.h"
 #include "app/startup.h"
 #include "ui/main.h"
 #include "vcl/application.h"
+#include "vcl/input.h"
 
 namespace {
 
@@ -27,11 +32,37 @@ bool WritePpm(const vcl::Canvas& canvas, const char* path) {
   return static_cast<bool>(out);
 }
 
+std::optional<vcl::Key> KeyNamed(std::string_view name) {
+  struct Entry {
+    std::string_view name;
+    vcl::Key key;
+  };
+  static constexpr Entry kKeys[] = {
+      {"Left", vcl::Key::Left}, {"Right", vcl::Key::Right},   {"Up", vcl::Key::Up},
+      {"Down", vcl::Key::Down}, {"PageUp", vcl::Key::PageUp}, {"PageDown", vcl::Key::PageDown},
+      {"Home", vcl::Key::Home}, {"End", vcl::Key::End},       {"Tab", vcl::Key::Tab},
+  };
+  for (const Entry& entry : kKeys) {
+    if (entry.name == name) return entry.key;
+  }
+  return std::nullopt;
+}
+
+void Press(vcl::Key key) {
+  vcl::platform::Event event;
+  event.key = key;
+  event.type = vcl::platform::EventType::KeyDown;
+  vcl::Application->HandleEvent(event);
+  event.type = vcl::platform::EventType::KeyUp;
+  vcl::Application->HandleEvent(event);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::cerr << "usage: render_screen WIDTH HEIGHT SCALE OUT.ppm\n";
+  if (argc < 5) {
+    std::cerr << "usage: render_screen WIDTH HEIGHT SCALE OUT.ppm [KEY...]\n"
+                 "  KEY: Left Right Up Down PageUp PageDown Home End Tab\n";
     return 2;
   }
   const int width = std::atoi(argv[1]);
@@ -40,6 +71,12 @@ int main(int argc, char** argv) {
   if (width <= 0 || height <= 0 || width > 8192 || height > 8192 || !(scale > 0)) {
     std::cerr << "render_screen: bad size or scale\n";
     return 2;
+  }
+  for (int i = 5; i < argc; ++i) {
+    if (!KeyNamed(argv[i])) {
+      std::cerr << "render_screen: unknown key " << argv[i] << '\n';
+      return 2;
+    }
   }
   try {
     vcl::platform::Event resized;
@@ -52,6 +89,7 @@ int main(int argc, char** argv) {
     vcl::Application->CreateForm(Form2);
     vcl::Application->CreateForm(Form1);
     vcl::Application->MainForm()->Show();  // what the event loop does first
+    for (int i = 5; i < argc; ++i) Press(*KeyNamed(argv[i]));
     vcl::Application->PaintForms();
     vcl::Canvas screen(width, height);
     vcl::Application->ComposeScreen(screen);

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The page in a real browser: Debian's headless chromium through chromedriver, at a viewport of
-800 x 600 and a device pixel ratio of 1, where the canvas must be the desktop's main window.
+800 x 600 and a device pixel ratio of 1, where the canvas must be the desktop's main window
+pixel for pixel, at the start and after End.
 
 usage: test_web.py SITE_DIR RENDER_SCREEN [--shots DIR]
 Exits 0 when every check passes, 1 with the failures listed, 77 when the browser is missing."""
@@ -16,6 +17,7 @@ import tempfile
 import threading
 import time
 import functools
+import urllib.request
 
 try:
     from selenium import webdriver
@@ -71,6 +73,25 @@ def differing_pixels(a, b):
     return sum(1 for i in range(0, len(a), 3) if a[i : i + 3] != b[i : i + 3])
 
 
+def native_render(render_screen, *keys):
+    """The desktop's main window at scale 1 after the given keys, from the native renderer."""
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "native.ppm")
+        subprocess.run([render_screen, str(WIDTH), str(HEIGHT), "1", path, *keys], check=True)
+        return read_ppm(path)
+
+
+def compare_with_native(image, native, what, shots, name):
+    if shots:
+        with open(os.path.join(shots, name + ".ppm"), "wb") as f:
+            f.write(b"P6\n%d %d\n255\n" % image[:2] + image[2])
+    check(image[:2] == native[:2], f"{what}: canvas {image[:2]} against the desktop's {native[:2]}")
+    if image[:2] == native[:2]:
+        differ = differing_pixels(image[2], native[2])
+        check(differ == 0, f"{what} differs from the desktop's in {differ} pixels")
+        print(f"test_web: {what}, {differ} pixels differ from the desktop's")
+
+
 def recording_samples(path):
     with open(path, "rb") as f:
         data = f.read()
@@ -82,6 +103,30 @@ def recording_samples(path):
             return [s / 32768 for s in struct.unpack_from(f"<{count}h", data, at + 8)]
         at += 8 + size + (size & 1)
     raise ValueError("no data chunk in " + path)
+
+
+def check_notices(base, root):
+    """The site carries the notices of what the WebAssembly contains, and the page links them."""
+    with urllib.request.urlopen(base + "/index.html") as page:
+        check(b'rel="license" href="notices.html"' in page.read(), "the page does not link its notices")
+    try:
+        with urllib.request.urlopen(base + "/notices.html") as response:
+            notices = response.read().decode("utf-8")
+    except OSError as e:
+        check(False, f"notices.html is not served: {e}")
+        return
+    with open(os.path.join(root, "LICENSE"), encoding="utf-8") as f:
+        ours = next(line.strip() for line in f if line.startswith("Copyright"))
+    for what, text in (
+        ("FreeType's credit", "Portions of this software are copyright &copy; "),
+        ("FreeType's licence", "The FreeType Project LICENSE"),
+        ("libjpeg-turbo's licence", "libjpeg-turbo Licenses"),
+        ("the Independent JPEG Group's notice", "This software is based in part on the work of the Independent JPEG Group"),
+        ("the IJG's README", "The Independent JPEG Group's JPEG software"),
+        ("the fonts' licence", "LIBERATION font software"),
+        ("our licence", ours),
+    ):
+        check(text in notices, f"the notices lack {what}")
 
 
 def serve(site):
@@ -151,14 +196,14 @@ def main():
         print("test_web: chromium-driver is not installed", file=sys.stderr)
         return 77
 
-    with tempfile.TemporaryDirectory() as tmp:
-        native_ppm = os.path.join(tmp, "native.ppm")
-        subprocess.run([args.render_screen, str(WIDTH), str(HEIGHT), "1", native_ppm], check=True)
-        native = read_ppm(native_ppm)
-    recording = recording_samples(os.path.join(os.path.dirname(__file__), "..", "..", "assets", "komentar.wav"))
+    native = native_render(args.render_screen)
+    native_end = native_render(args.render_screen, "End")
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+    recording = recording_samples(os.path.join(root, "assets", "komentar.wav"))
 
     server = serve(args.site)
     url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
+    check_notices(f"http://127.0.0.1:{server.server_address[1]}", root)
     driver = open_browser()
     try:
         load(driver, url)
@@ -166,15 +211,11 @@ def main():
             "const c = document.getElementById('canvas');"
             "return [innerWidth, innerHeight, devicePixelRatio, c.width, c.height, document.title];")
         check(state == [WIDTH, HEIGHT, 1, WIDTH, HEIGHT, "Lumiraks - Tarvelio"], f"page state {state}")
-        start = canvas_rgb(driver)
-        if args.shots:
-            with open(os.path.join(args.shots, "start.ppm"), "wb") as f:
-                f.write(b"P6\n%d %d\n255\n" % start[:2] + start[2])
-        check(start[:2] == native[:2], f"canvas {start[:2]} against the desktop's {native[:2]}")
-        if start[:2] == native[:2]:
-            differ = differing_pixels(start[2], native[2])
-            check(differ == 0, f"the first frame differs from the desktop's in {differ} pixels")
-            print(f"test_web: first frame, {differ} pixels differ from the desktop's")
+        compare_with_native(canvas_rgb(driver), native, "the first frame", args.shots, "start")
+        ActionChains(driver).send_keys(Keys.END).perform()
+        time.sleep(0.3)
+        compare_with_native(canvas_rgb(driver), native_end, "the frame after End", args.shots, "end")
+        load(driver, url)  # the rest starts from the first frame again
 
         # A press on the channel, a key and a wheel notch each change the readouts.
         before = readouts(driver)
