@@ -228,19 +228,11 @@ void TApplication::BringToFront(TForm& form) {
 }
 
 void TApplication::Damage(const Rect& area) {
-  Rect part = area.Intersected(screen_);
+  const Rect part = area.Intersected(screen_);
   if (part.Empty()) return;
   // Overlapping areas become one, so no pixel is composed twice.
-  for (auto it = damage_.begin(); it != damage_.end();) {
-    if (it->Intersected(part).Empty()) {
-      ++it;
-      continue;
-    }
-    part = part.United(*it);
-    damage_.erase(it);
-    it = damage_.begin();
-  }
-  damage_.push_back(part);
+  const Rect merged = AbsorbOverlapping(damage_, part);
+  damage_.push_back(merged);
 }
 
 void TApplication::ScreenResized(int width, int height) {

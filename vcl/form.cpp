@@ -156,15 +156,7 @@ void TForm::InvalidateRect(const Rect& r) {
   if (fullRepaint_ || area.Empty()) return;
   // A control that moves or resizes reports its old and new places, which overlap: keep their
   // union, so each area is painted once.
-  for (auto it = dirtyRects_.begin(); it != dirtyRects_.end();) {
-    if (it->Intersected(area).Empty()) {
-      ++it;
-      continue;
-    }
-    area = area.United(*it);
-    dirtyRects_.erase(it);
-    it = dirtyRects_.begin();
-  }
+  area = AbsorbOverlapping(dirtyRects_, area);
   // Past this many separate areas one repaint of everything is cheaper.
   constexpr std::size_t kMostRects = 64;
   if (dirtyRects_.size() >= kMostRects) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <vector>
 
 namespace vcl {
 
@@ -40,5 +41,20 @@ struct Rect {
   }
   friend bool operator==(const Rect&, const Rect&) = default;
 };
+
+// Takes every area of `areas` that overlaps `area` (or the union grown from it) out of the list
+// and returns their union with it, so the caller keeps separate areas and no pixel twice.
+inline Rect AbsorbOverlapping(std::vector<Rect>& areas, Rect area) {
+  for (auto it = areas.begin(); it != areas.end();) {
+    if (it->Intersected(area).Empty()) {
+      ++it;
+      continue;
+    }
+    area = area.United(*it);
+    areas.erase(it);
+    it = areas.begin();
+  }
+  return area;
+}
 
 }  // namespace vcl
