@@ -27,8 +27,15 @@ void TApplication::OpenDisplay() {
   platform::Initialize();
   hasDisplay_ = true;
   screen_ = platform::OpenSurface(Title, DefaultApplicationIcon());
-  zoom_.SetDefault(platform::DesktopScale());
-  windowScale_ = zoom_.Default();
+  const platform::Scaling scaling = platform::DisplayScaling();
+  if (scaling.mode == platform::Scaling::Mode::Fill) {
+    zoom_.SetDefaultFill();
+  } else {
+    // A desktop set below 96 dpi shows its text smaller; the window is not shown below the
+    // size it was drawn for unless the screen is too small for it.
+    zoom_.SetDefault(std::max(1.0, scaling.scale));
+  }
+  windowScale_ = zoom_.Scale(FitScale(nullptr));
 }
 
 std::string TApplication::ReportText(const std::string& message) {
@@ -107,7 +114,10 @@ void TApplication::HideForm(TForm& form) {
     zOrder_.erase(it);
     Damage(BoundsOf(form));
   }
-  if (capture_ == &form) capture_ = nullptr;
+  if (capture_ == &form) {
+    capture_ = nullptr;
+    heldButtons_ = 0;
+  }
   if (active_ == &form) active_ = nullptr;
 }
 
@@ -134,7 +144,10 @@ void TApplication::FormDestroyed(const TForm& form) {
     zOrder_.erase(it);
     Damage(BoundsOf(form));
   }
-  if (capture_ == &form) capture_ = nullptr;
+  if (capture_ == &form) {
+    capture_ = nullptr;
+    heldButtons_ = 0;
+  }
   if (active_ == &form) active_ = nullptr;
   frames_.erase(&form);
 }
@@ -289,14 +302,15 @@ void TApplication::PaintForms() {
       surfaceShown_ = true;
       damage_.assign(1, screen_);
     }
-    platform::Present(Layers(), damage_);
+    Compose(platform::SurfacePixels(), Layers(), damage_);
+    platform::ShowAreas(damage_);
   }
   damage_.clear();
 }
 
 void TApplication::ComposeScreen(Canvas& screen) const {
   const Rect whole = screen_;
-  Compose(screen, Layers(), std::span<const Rect>(&whole, 1));
+  Compose(PixelsOf(screen), Layers(), std::span<const Rect>(&whole, 1));
 }
 
 TForm* TApplication::FormAt(Point p) const {
@@ -360,6 +374,10 @@ void TApplication::Dispatch(const platform::Event& event) {
       // Back from another program: the form that was active stays so; if none, the topmost.
       if (active_ == nullptr && !zOrder_.empty()) ActivateForm(zOrder_.back());
       break;
+    case EventType::FocusLost:
+    case EventType::Hidden:
+      EndPress();
+      break;
     case EventType::Exposed:
       Damage(screen_);
       break;
@@ -389,12 +407,24 @@ void TApplication::Dispatch(const platform::Event& event) {
   }
 }
 
+namespace {
+unsigned ButtonBit(MouseButton button) {
+  return 1U << static_cast<unsigned>(button);
+}
+}  // namespace
+
+// The press keeps the pointer with its form until every button is up, wherever the releases
+// land, so the control that saw a press always hears its release.
 void TApplication::DispatchPointer(const platform::Event& event) {
   using platform::EventType;
   pointer_ = event.position;
   pointerInside_ = screen_.Contains(pointer_);
+  const bool button = event.type == EventType::MouseDown || event.type == EventType::MouseUp;
+  // Side buttons neither start nor end a press, and no control answers them.
+  if (button && event.button == MouseButton::Other) return;
   TForm* form = capture_ != nullptr ? capture_ : FormAt(pointer_);
   if (form == nullptr) return;
+  if (event.type == EventType::MouseDown) heldButtons_ |= ButtonBit(event.button);
   if (event.type == EventType::MouseDown && capture_ == nullptr) {
     capture_ = form;
     // A press raises and activates the form it lands on; an activation handler may stack the
@@ -411,10 +441,20 @@ void TApplication::DispatchPointer(const platform::Event& event) {
       form->MouseMove(local);
       break;
     default:
-      capture_ = nullptr;
+      heldButtons_ &= ~ButtonBit(event.button);
+      if (heldButtons_ == 0) capture_ = nullptr;
       form->MouseUp(event.button, local);
       break;
   }
+}
+
+// The surface lost the keyboard or was hidden with a button held: the releases may never come
+// (they go to another program), so the press ends here as on a release elsewhere.
+void TApplication::EndPress() {
+  heldButtons_ = 0;
+  TForm* form = capture_;
+  capture_ = nullptr;
+  if (form != nullptr) form->ReleaseCapture();
 }
 
 // Hover follows the topmost form under the pointer: the form it left hears of it before the

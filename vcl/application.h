@@ -111,6 +111,7 @@ class TApplication : public TObject {
   void Dispatch(const platform::Event& event);
   void DispatchPointer(const platform::Event& event);
   void UpdatePointer();
+  void EndPress();
   void OpenDisplay();
   TForm* FormAt(Point p) const;  // topmost shown form there
   void Place(TForm& form);
@@ -135,6 +136,7 @@ class TApplication : public TObject {
   std::vector<TForm*> zOrder_;
   std::vector<Rect> damage_;  // screen areas to compose and show
   TForm* capture_ = nullptr;  // the form that got the press keeps the pointer until release
+  unsigned heldButtons_ = 0;  // of the press: one bit per MouseButton
   bool pointerInside_ = false;
   Point pointer_{};  // screen coordinates
   Zoom zoom_;

@@ -4,15 +4,12 @@
 #include <span>
 #include <vector>
 
+#include "vcl/platform/platform.h"
+
 namespace vcl {
 
-// One size of an icon, with transparency: rows top first, one 0xAARRGGBB value per pixel, not
-// premultiplied.
-struct IconImage {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint32_t> argb;
-};
+// The icon in the platform's terms, which the surface takes as it is.
+using IconImage = platform::IconImage;
 
 // Icon sides above this are refused: no window manager shows anything larger.
 inline constexpr int kMaxIconSide = 1024;

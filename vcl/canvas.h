@@ -18,6 +18,7 @@ class Canvas {
   int Width() const { return width_; }
   int Height() const { return height_; }
   const Xrgb* Data() const { return pixels_.data(); }
+  Xrgb* MutableData() { return pixels_.data(); }
   Xrgb Pixel(int x, int y) const;  // in raster coordinates, 0 outside
 
   // Origin and clip both in raster coordinates; the clip is always within the raster.

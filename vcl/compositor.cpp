@@ -1,5 +1,8 @@
 #include "vcl/compositor.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace vcl {
 
 namespace {
@@ -41,20 +44,49 @@ std::vector<LayerPart> VisibleParts(std::span<const Layer> layers, const Rect& a
   return parts;
 }
 
-void Compose(Canvas& screen, std::span<const Layer> layers, std::span<const Rect> areas) {
-  screen.SetOrigin({0, 0});
-  screen.ResetClip();
-  for (const Rect& area : areas) {
-    for (const LayerPart& part : VisibleParts(layers, area)) {
+namespace {
+
+void Fill(const platform::PixelBuffer& screen, const Rect& area, Xrgb colour) {
+  for (int y = area.top; y < area.Bottom(); ++y) {
+    std::uint32_t* row = screen.pixels + static_cast<std::ptrdiff_t>(y) * screen.stride;
+    std::fill(row + area.left, row + area.Right(), colour);
+  }
+}
+
+// `area` in screen coordinates, from the canvas placed with its top left corner at `at`.
+void Copy(const platform::PixelBuffer& screen, const Rect& area, const Canvas& canvas, Point at) {
+  const Rect source =
+      area.Translated(-at.x, -at.y).Intersected({0, 0, canvas.Width(), canvas.Height()});
+  for (int y = 0; y < source.height; ++y) {
+    const Xrgb* from =
+        canvas.Data() + static_cast<std::ptrdiff_t>(source.top + y) * canvas.Width() + source.left;
+    std::uint32_t* to = screen.pixels +
+                        static_cast<std::ptrdiff_t>(source.top + at.y + y) * screen.stride +
+                        source.left + at.x;
+    std::copy(from, from + source.width, to);
+  }
+}
+
+}  // namespace
+
+void Compose(const platform::PixelBuffer& screen, std::span<const Layer> layers,
+             std::span<const Rect> areas) {
+  if (screen.pixels == nullptr) return;
+  const Rect whole{0, 0, screen.width, screen.height};
+  for (const Rect& requested : areas) {
+    for (const LayerPart& part : VisibleParts(layers, requested.Intersected(whole))) {
       const Layer& layer = layers[part.layer];
       if (layer.canvas == nullptr) {
-        screen.FillRect(part.area, layer.fill);
+        Fill(screen, part.area, layer.fill);
       } else {
-        screen.CopyFrom(*layer.canvas, part.area.Translated(-layer.bounds.left, -layer.bounds.top),
-                        {part.area.left, part.area.top});
+        Copy(screen, part.area, *layer.canvas, {layer.bounds.left, layer.bounds.top});
       }
     }
   }
+}
+
+platform::PixelBuffer PixelsOf(Canvas& canvas) {
+  return {canvas.MutableData(), canvas.Width(), canvas.Height(), canvas.Width()};
 }
 
 }  // namespace vcl

@@ -7,6 +7,7 @@
 #include "vcl/canvas.h"
 #include "vcl/color.h"
 #include "vcl/geometry.h"
+#include "vcl/platform/platform.h"
 
 namespace vcl {
 
@@ -30,7 +31,12 @@ struct LayerPart {
 std::vector<LayerPart> VisibleParts(std::span<const Layer> layers, const Rect& area);
 
 // Composes the given screen areas of the layers into `screen` (origin at the screen's top left
-// corner): what the platform does into the window surface, for targets without one.
-void Compose(Canvas& screen, std::span<const Layer> layers, std::span<const Rect> areas);
+// corner): the surface's pixels the platform lends, or a canvas in tests. Whatever of an area
+// lies outside the screen is left out.
+void Compose(const platform::PixelBuffer& screen, std::span<const Layer> layers,
+             std::span<const Rect> areas);
+
+// A canvas's pixels as a buffer to compose into.
+platform::PixelBuffer PixelsOf(Canvas& canvas);
 
 }  // namespace vcl

@@ -99,6 +99,9 @@ class TForm : public TObject {
   void MouseDown(MouseButton button, Point p);
   void MouseMove(Point p);
   void MouseUp(MouseButton button, Point p);
+  // The mouse taken from a control before its buttons are up (the surface lost the focus or was
+  // hidden): the control ends its press as on a release elsewhere.
+  void ReleaseCapture();
   void MouseWheel(int notches);
   void KeyDown(Key key, bool alt);
   void KeyUp(Key key);
@@ -131,7 +134,6 @@ class TForm : public TObject {
   void HideTooltip();
   void PaintTooltip(Painter& painter) const;
   void PaintArea(Canvas& canvas, const Rect& area);  // area in canvas pixels
-  void ReleaseCapture();
 
   std::string className_;
   std::vector<std::unique_ptr<TControl>> controls_;

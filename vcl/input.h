@@ -2,7 +2,8 @@
 
 namespace vcl {
 
-enum class MouseButton { Left, Middle, Right };
+// Other: a side button or any beyond the usual three, which no control answers.
+enum class MouseButton { Left, Middle, Right, Other };
 
 // The keys the layer gives meaning to; everything else arrives as Other.
 enum class Key {

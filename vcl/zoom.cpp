@@ -32,7 +32,7 @@ double Zoom::Scale(double fit) const {
     case Mode::Default:
       break;
   }
-  return std::min(default_, fit);
+  return defaultFills_ ? fit : std::min(default_, fit);
 }
 
 bool Zoom::Set(Mode mode, double chosen, double fit) {

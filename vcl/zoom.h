@@ -13,7 +13,12 @@ class Zoom {
   // screenHeight).
   static double FitScale(int width, int height, int screenWidth, int screenHeight);
 
-  void SetDefault(double scale) { default_ = scale > 0 ? scale : 1.0; }
+  void SetDefault(double scale) {
+    default_ = scale > 0 ? scale : 1.0;
+    defaultFills_ = false;
+  }
+  // By default, as large as fits (a page that is the screen).
+  void SetDefaultFill() { defaultFills_ = true; }
   double Default() const { return default_; }
   bool Filling() const { return mode_ == Mode::Fill; }
 
@@ -31,6 +36,7 @@ class Zoom {
   bool Set(Mode mode, double chosen, double fit);
 
   double default_ = 1.0;
+  bool defaultFills_ = false;
   Mode mode_ = Mode::Default;
   double chosen_ = 1.0;
 };

@@ -49,7 +49,7 @@ TEST(Compositor, EachPixelComesOnceFromTheTopmostLayer) {
 
   Canvas screen(10, 8, 0x777777);
   const Rect areas[] = {area};
-  vcl::Compose(screen, layers, areas);
+  vcl::Compose(vcl::PixelsOf(screen), layers, areas);
   struct Case {
     Point at;
     Xrgb colour;

@@ -1,27 +1,30 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
-#include "vcl/application_icon.h"
-#include "vcl/compositor.h"
 #include "vcl/geometry.h"
 #include "vcl/input.h"
 
-// The one seam between the component layer and the system. The platform provides exactly what
-// cannot be done without it:
-//   - the one native window (the surface) on the display, its size and its changes;
-//   - input events, the pointer's shape, and the modal error box (declared below);
-//   - audio output: the sound channel declared in vcl/sound.h is implemented here.
-// Everything else (pictures, fonts, painting, window descriptions) is the layer's own code.
-//
-// Nothing in this header names SDL or Xlib, and no file outside vcl/platform/ includes either.
-// The implementation is on SDL2, and it also links libX11 directly, for what SDL does not
-// expose (error handling, the desktop's scale, icons in several sizes).
+// The one seam between the component layer and the system. The platform is below the layer: it
+// knows a window, input, pixels to show, the pointer's shape, the error box and an audio output
+// (vcl/platform/audio_output.h), all in its own plain terms, and nothing of forms, controls,
+// pictures, fonts or sounds. It includes no header of the layer but the value types (geometry,
+// colour, input, Exception) and links none of its libraries; the layer adapts to it.
 //
 // The program has one native window, the surface: full screen on one display. The forms are
-// layers the component layer composes onto it, so the system sees a single window that covers
-// the desktop, its panels included.
+// layers the component layer composes into the surface's pixels, so the system sees a single
+// window that covers the desktop, its panels included.
+//
+// Backends, each a set of files in this folder named by its prefix:
+//   - the desktop on Linux: SDL2 (sdl_*) for the window, input, cursors and audio, with Xlib
+//     (x11_*) for what SDL does not reach (error handling, the desktop's scale, full screen,
+//     icons in several sizes) and POSIX (posix_*) for the process;
+//   - the browser (web_*): the page is the screen, through emscripten's HTML5 API and Web Audio;
+//   - Windows: SDL2 again (sdl_*), with Win32 (win_*) in place of Xlib and POSIX.
+// The SDL files reach the system-specific ones through sdl_native.h.
 namespace vcl::platform {
 
 enum class EventType {
@@ -33,6 +36,8 @@ enum class EventType {
   KeyDown,
   KeyUp,
   FocusGained,
+  FocusLost,      // another program has the keyboard; a press held meanwhile is over
+  Hidden,         // the surface was minimised or unmapped; so is a press held meanwhile
   CloseRequest,   // the window manager's close, or the window destroyed from outside
   Exposed,        // the whole surface needs showing again
   ScreenResized,  // the surface has a new size (the display changed)
@@ -42,13 +47,40 @@ enum class EventType {
 struct Event {
   EventType type = EventType::Quit;
   Point position{};  // surface coordinates; may lie outside it while a button is held
-  MouseButton button = MouseButton::Left;
-  int wheel = 0;  // notches, positive away from the user
+  MouseButton button = MouseButton::Left;  // Other for any but the three usual ones
+  int wheel = 0;                           // notches, positive away from the user
   Key key = Key::Other;
   bool alt = false;
   bool ctrl = false;  // keys and the wheel
   int width = 0;      // ScreenResized: the surface's new size
   int height = 0;
+};
+
+// One size of an icon, with transparency: rows top first, one 0xAARRGGBB value per pixel, not
+// premultiplied.
+struct IconImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> argb;
+};
+
+// Pixels the platform lends for composing into: rows top first, `stride` values apart, one
+// 0x00RRGGBB value per pixel. Valid until the next call that shows, resizes or closes.
+struct PixelBuffer {
+  std::uint32_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+};
+
+// How windows that are not maximised are sized on this screen.
+struct Scaling {
+  enum class Mode {
+    Desktop,  // at the desktop's text scaling, `scale`
+    Fill,     // as large as fits: the screen is the page the program runs in
+  };
+  Mode mode = Mode::Desktop;
+  double scale = 1.0;
 };
 
 // Settles what the media library would otherwise decide for the whole process: it reaches no
@@ -61,7 +93,6 @@ void PrepareProcess();
 
 // Opens the display. Throws Exception when there is none.
 void Initialize();
-bool Initialized();
 
 // Opens the surface, hidden, on the display that holds the pointer (the first display when
 // that is unknown), titled and with the icon given in all its sizes (the window manager picks).
@@ -70,11 +101,15 @@ bool Initialized();
 Rect OpenSurface(const std::string& title, std::span<const IconImage> icons);
 // Maps the surface and gives it the keyboard focus.
 void ShowSurface();
-// Composes the given areas of the layers (bottom first) into the surface and shows them.
-void Present(std::span<const Layer> layers, std::span<const Rect> areas);
+// The surface's pixels, as large as the surface, to compose into; empty when there is no
+// surface. Where the display's own pixels are of another format the buffer stands in for them.
+PixelBuffer SurfacePixels();
+// Shows these areas of what was composed into SurfacePixels().
+void ShowAreas(std::span<const Rect> areas);
 
-// The desktop's text scaling (its Xft.dpi over 96), 1 where it sets none. Call after Initialize.
-double DesktopScale();
+// How windows are sized on this display (the desktop's text scaling: Xft.dpi over 96). Call
+// after Initialize.
+Scaling DisplayScaling();
 
 // The decimal separator of the user's language where the platform knows it better than the C
 // library's locale (a browser's language); empty where the locale is the one to follow.

@@ -8,8 +8,8 @@
 #include <map>
 #include <utility>
 
-#include "vcl/platform/loop_tasks.h"
 #include "vcl/platform/platform.h"
+#include "vcl/platform/sdl_loop_tasks.h"
 #include "vcl/sound.h"
 
 namespace vcl {

@@ -6,11 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <string_view>
+#include <vector>
 
-#include "vcl/canvas.h"
 #include "vcl/platform/platform.h"
 #include "vcl/sound.h"
 
@@ -23,7 +24,7 @@ constexpr const char* kCanvas = "#canvas";
 bool initialized = false;
 bool ended = false;
 Rect screen{};
-Canvas* composed = nullptr;  // the surface's pixels, composed before they go to the page
+std::vector<std::uint32_t> image;  // the surface's pixels, composed before they go to the page
 std::deque<Event> pending;
 
 // clang-format off
@@ -109,12 +110,14 @@ void Push(const Event& event) {
 
 MouseButton TranslateButton(unsigned short button) {
   switch (button) {
+    case 0:
+      return MouseButton::Left;
     case 1:
       return MouseButton::Middle;
     case 2:
       return MouseButton::Right;
     default:
-      return MouseButton::Left;
+      return MouseButton::Other;
   }
 }
 
@@ -238,10 +241,6 @@ void Initialize() {
   std::atexit(EndOnPage);
 }
 
-bool Initialized() {
-  return initialized;
-}
-
 Rect OpenSurface(const std::string& title, std::span<const IconImage> /*icons*/) {
   SetPageTitle(title.c_str());
   const Rect size = PageSize();
@@ -253,26 +252,26 @@ Rect OpenSurface(const std::string& title, std::span<const IconImage> /*icons*/)
 
 void ShowSurface() {}
 
-void Present(std::span<const Layer> layers, std::span<const Rect> areas) {
-  if (ended) return;
-  // The page may have changed size since the application last heard: compose what it knows.
-  if (composed == nullptr || composed->Width() != screen.width ||
-      composed->Height() != screen.height) {
-    delete composed;
-    composed = new Canvas(screen.width, screen.height);
-  }
-  Compose(*composed, layers, areas);
-  const Rect whole{0, 0, composed->Width(), composed->Height()};
+PixelBuffer SurfacePixels() {
+  if (ended) return {};
+  // The page may have changed size since the application last heard: it composes what it knows.
+  image.resize(static_cast<std::size_t>(screen.width) * screen.height);
+  return {image.data(), screen.width, screen.height, screen.width};
+}
+
+void ShowAreas(std::span<const Rect> areas) {
+  if (ended || image.size() != static_cast<std::size_t>(screen.width) * screen.height) return;
+  const Rect whole{0, 0, screen.width, screen.height};
   for (const Rect& requested : areas) {
     const Rect area = requested.Intersected(whole);
     if (area.Empty()) continue;
-    PutPixels(composed->Data(), composed->Width(), area.left, area.top, area.width, area.height);
+    PutPixels(image.data(), screen.width, area.left, area.top, area.width, area.height);
   }
 }
 
 // The page is the screen: the main window takes the largest scale that fits it.
-double DesktopScale() {
-  return 1000.0;
+Scaling DisplayScaling() {
+  return {Scaling::Mode::Fill, 1.0};
 }
 
 std::string DecimalSeparator() {

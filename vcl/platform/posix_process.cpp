@@ -1,3 +1,4 @@
+// The process on POSIX systems: what it inherits and how signals end it.
 #include "vcl/platform/platform.h"
 
 #include <SDL.h>
@@ -40,6 +41,10 @@ void PrepareProcess() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   EndOnSignalUnlessIgnored(SIGTERM);
   EndOnSignalUnlessIgnored(SIGINT);
+}
+
+std::string DecimalSeparator() {
+  return {};  // the process's locale says it
 }
 
 }  // namespace vcl::platform

@@ -1,4 +1,4 @@
-#include "vcl/platform/loop_tasks.h"
+#include "vcl/platform/sdl_loop_tasks.h"
 
 namespace vcl::platform::detail {
 namespace {

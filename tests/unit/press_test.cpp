@@ -1,0 +1,179 @@
+// A press through the whole application, both forms on one screen: it belongs to the control
+// that saw it until every button is up, wherever the releases land (the black area included),
+// and it ends when the surface loses the keyboard or is hidden. Side buttons press nothing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+
+#include "app/pozadi.h"
+#include "ui/main.h"
+#include "vcl/application.h"
+
+namespace {
+
+using vcl::MouseButton;
+using vcl::Point;
+using vcl::platform::Event;
+using vcl::platform::EventType;
+
+class Press : public ::testing::Test {
+ protected:
+  Press() {
+    vcl::Application = &app;
+    app.Title = "Lumiraks - Tarvelio";
+    app.CreateForm(Form2);
+    app.CreateForm(Form1);
+    app.MainForm()->Show();
+    app.PaintForms();
+    for (vcl::TControl* c :
+         {static_cast<vcl::TControl*>(Form1->Image1), static_cast<vcl::TControl*>(Form1->Image21),
+          static_cast<vcl::TControl*>(Form1->Image22)}) {
+      c->OnClick = [this, c](vcl::TObject*) { clicked = c; };
+    }
+  }
+
+  void Send(EventType type, Point at, MouseButton button = MouseButton::Left) {
+    Event event;
+    event.type = type;
+    event.position = at;
+    event.button = button;
+    app.HandleEvent(event);
+  }
+  void Click(Point at, MouseButton button = MouseButton::Left) {
+    Send(EventType::MouseDown, at, button);
+    Send(EventType::MouseUp, at, button);
+  }
+  Point OnScreen(Point client) const { return {Form1->Left + client.x, Form1->Top + client.y}; }
+  Point ChannelRight() const { return OnScreen({500, 475}); }
+  int Temperature() const { return Form1->teplota->Position(); }
+  // Time passing: a paging press that outlived its button would go on moving the slider.
+  void Wait(int ms) {
+    now += std::chrono::milliseconds(ms);
+    app.RunDueTimers(now);
+  }
+
+  struct RestoreApplication {
+    vcl::TApplication* saved = vcl::Application;
+    ~RestoreApplication() {
+      vcl::Application = saved;
+      Form1 = nullptr;
+      Form2 = nullptr;
+    }
+  } restore;
+  vcl::TApplication app;
+  vcl::TControl* clicked = nullptr;
+  vcl::TApplication::Clock::time_point now = vcl::TApplication::Clock::now();
+  const Point black{20, 20};
+};
+
+// How each ends the press that began on the slider's channel while the right button came and
+// went: the left released over the black area, or the surface losing the keyboard or hidden
+// before the release came.
+TEST_F(Press, EndsWithItsButtonWhereverItIsReleasedOrWhenTheSurfaceIsLeft) {
+  struct Case {
+    const char* name;
+    EventType ending;  // MouseUp: released over the black area
+  };
+  for (const Case& c :
+       {Case{"released over the black area", EventType::MouseUp},
+        Case{"focus lost", EventType::FocusLost}, Case{"hidden", EventType::Hidden}}) {
+    SCOPED_TRACE(c.name);
+    Form1->teplota->SetPosition(-50);
+    Send(EventType::MouseDown, ChannelRight());
+    EXPECT_GT(Temperature(), -50);
+    Click(OnScreen({500, 475}), MouseButton::Right);
+    Send(EventType::MouseMove, black);
+    Send(c.ending, black);
+    const int ended = Temperature();
+    Wait(3000);
+    EXPECT_EQ(Temperature(), ended) << "the slider pages on its own";
+    if (c.ending != EventType::MouseUp) Send(EventType::MouseUp, black);  // arrives late
+    clicked = nullptr;
+    Click(OnScreen({28, 573}));
+    EXPECT_EQ(clicked, Form1->Image21) << "the next click was swallowed";
+  }
+}
+
+// A drag of the thumb ended by a release over the black area: the thumb no longer follows.
+TEST_F(Press, ADragReleasedOverTheBlackAreaLetsGoOfTheThumb) {
+  const vcl::Rect thumb = Form1->teplota->ThumbRect();
+  const Point grab = OnScreen({48 + thumb.left + thumb.width / 2, 476});
+  Send(EventType::MouseDown, grab);
+  Send(EventType::MouseMove, {grab.x + 49, grab.y});
+  EXPECT_EQ(Temperature(), 60);
+  Click({grab.x + 49, grab.y}, MouseButton::Right);
+  Send(EventType::MouseMove, black);
+  Send(EventType::MouseUp, black);
+  const int released = Temperature();
+  Send(EventType::MouseMove, OnScreen({288, 300}));
+  Send(EventType::MouseMove, OnScreen({488, 476}));
+  EXPECT_EQ(Temperature(), released);
+}
+
+// Side buttons (8, 9 and beyond) neither click nor press: not the close icon, not the
+// commentary, not the slider.
+TEST_F(Press, SideButtonsPressNothing) {
+  for (const Point at : {OnScreen({780, 12}), OnScreen({28, 573}), ChannelRight()}) {
+    Click(at, MouseButton::Other);
+    Wait(1000);
+  }
+  EXPECT_EQ(clicked, nullptr);
+  EXPECT_EQ(Temperature(), 20);
+  EXPECT_EQ(app.ActiveForm(), Form1);
+}
+
+// A seeded stream over the whole screen with all four kinds of button, releases anywhere, the
+// surface losing the keyboard or hidden and shown again. With every button up, time never moves
+// the slider, and a click on the commentary button always reaches it.
+TEST_F(Press, RandomInputOverTheWholeScreenLeavesNoPressBehind) {
+  std::mt19937 random(20261215);
+  const auto pick = [&random](int lo, int hi) {
+    return std::uniform_int_distribution<int>(lo, hi)(random);
+  };
+  const MouseButton buttons[] = {MouseButton::Left, MouseButton::Middle, MouseButton::Right,
+                                 MouseButton::Other};
+  bool held[4] = {};
+  const auto anyHeld = [&held] { return held[0] || held[1] || held[2]; };
+  for (int event = 0; event < 20000; ++event) {
+    const Point anywhere{pick(-20, 1044), pick(-20, 788)};
+    const Point slider = OnScreen({pick(40, 560), pick(462, 490)});
+    const int b = pick(0, 3);
+    switch (pick(0, 7)) {
+      case 0:
+      case 1:
+        Send(EventType::MouseMove, anywhere);
+        break;
+      case 2:
+        if (!held[b]) Send(EventType::MouseDown, pick(0, 2) != 0 ? slider : anywhere, buttons[b]);
+        held[b] = b != 3;
+        break;
+      case 3:
+        Send(EventType::MouseUp, anywhere, buttons[b]);
+        held[b] = false;
+        break;
+      case 4:
+        // Lost to another program or minimised: the releases go elsewhere.
+        Send(pick(0, 1) == 0 ? EventType::FocusLost : EventType::Hidden, anywhere);
+        held[0] = held[1] = held[2] = false;
+        if (pick(0, 1) == 0) Send(EventType::FocusGained, anywhere);
+        break;
+      case 5: {
+        const int before = Temperature();
+        Wait(pick(0, 700));
+        if (!anyHeld()) {
+          ASSERT_EQ(Temperature(), before) << "event " << event;
+        }
+        break;
+      }
+      default:
+        if (anyHeld()) break;
+        clicked = nullptr;
+        Click(OnScreen({28, 573}));
+        ASSERT_EQ(clicked, Form1->Image21) << "event " << event;
+        break;
+    }
+  }
+}
+
+}  // namespace

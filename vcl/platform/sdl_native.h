@@ -1,0 +1,32 @@
+#pragma once
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <span>
+
+#include "vcl/platform/platform.h"
+
+// What the SDL backend asks of the system beneath it, where SDL does not reach: Xlib on Linux
+// (x11_*.cpp), Win32 on Windows (win_*.cpp). Each does nothing where its system is not the one
+// SDL runs on (another video driver).
+namespace vcl::platform::native {
+
+// Before the first window: a failed request of the window system must not end the process.
+void GuardErrors();
+// The surface exists: from now on its loss is a close request, and its connection is kept.
+void Attach(SDL_Window* surface);
+// The surface's name and icon for the desktop, before it is shown. False when the system takes
+// no more than SDL's one picture (SDL_SetWindowIcon then sets the largest).
+bool DescribeSurface(std::span<const IconImage> icons);
+// Asks for the surface to be shown full screen, before it is first shown.
+void AskFullScreen();
+// The desktop's text scaling, 1 where it sets none.
+double DesktopScale();
+// Once: true when the surface was lost in a way SDL does not report.
+bool TakeSurfaceLost();
+// A raw window-system event: true with `out` filled when it means something to the layer. It
+// may also act on the surface itself (a screen that changed size).
+bool TranslateSystemEvent(const SDL_SysWMmsg& message, Event& out);
+
+}  // namespace vcl::platform::native

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <SDL.h>
+
+// The SDL backend's one window, shared by its files.
+namespace vcl::platform::sdl {
+
+// The surface; null before it is opened.
+SDL_Window* Surface();
+// Follows the display under the surface when it changed (another resolution, a projector).
+void FitToDisplay();
+
+}  // namespace vcl::platform::sdl
