@@ -9,6 +9,7 @@
 #include "vcl/exception.h"
 #include "vcl/platform/loop_tasks.h"
 #include "vcl/platform/platform.h"
+#include "vcl/platform/x11_error_box.h"
 #include "vcl/platform/x11_guard.h"
 #include "vcl/platform/x11_window.h"
 
@@ -224,7 +225,7 @@ void Initialize() {
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_APP_NAME, "Tarvelio");  // the sound mixer's name for us
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    throw Exception(std::string("Cannot open the display: ") + SDL_GetError());
+    throw Exception(std::string("Nelze se připojit k obrazovce: ") + SDL_GetError());
   }
   // With no display SDL quietly falls back to drawing nowhere; only accept that when it was
   // asked for by name.
@@ -232,7 +233,7 @@ void Initialize() {
   if ((driver == "offscreen" || driver == "dummy") &&
       SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    throw Exception("Cannot open the display: no display is available");
+    throw Exception("Nelze se připojit k obrazovce: žádná není k dispozici");
   }
   x11::GuardErrors();
   initialized = true;
@@ -249,7 +250,7 @@ Rect OpenSurface(const std::string& title, std::span<const IconImage> icons) {
   // full screen as well (below, before it is shown) makes one put it above its panels.
   surface = SDL_CreateWindow(title.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
                              SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
-  if (surface == nullptr) throw Exception(std::string("Cannot create a window: ") + SDL_GetError());
+  if (surface == nullptr) throw Exception(std::string("Nelze vytvořit okno: ") + SDL_GetError());
   x11::SetWindowClass(surface);
   SetIcons(surface, icons);
   // Asked for now, so that a display we cannot draw on fails the start, not the first frame.
@@ -258,7 +259,7 @@ Rect OpenSurface(const std::string& title, std::span<const IconImage> icons) {
     const std::string reason = SDL_GetError();
     SDL_DestroyWindow(surface);
     surface = nullptr;
-    throw Exception("Cannot draw into the window: " + reason);
+    throw Exception("Nelze kreslit do okna: " + reason);
   }
   x11::Watch(surface);
   // Not SDL's full-screen flag: SDL 2.26 asks for it only once the window is mapped and then
@@ -350,6 +351,7 @@ void SetCursor(TCursor cursor) {
 }
 
 bool ShowErrorBox(const std::string& title, const std::string& message) {
+  if (ShowX11ErrorBox(title, message)) return true;
   return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), message.c_str(), nullptr) ==
          0;
 }
