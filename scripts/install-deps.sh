@@ -25,6 +25,8 @@ packages=(
   tint2 xfwm4 xfce4-panel dbus-x11 xserver-xephyr
   # the process as a whole: system calls traced, a session bus to ignore
   strace dbus-daemon
+  # screens of 8 and 30 bits read whole (xwd): the error box's colours
+  x11-apps
   # sound checks
   sox
   # the Debian package and the checks of its launcher, metadata and manual pages

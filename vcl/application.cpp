@@ -47,8 +47,9 @@ std::string TApplication::ReportText(const std::string& message) {
 
 void TApplication::ShowException(const std::exception& e) {
   const std::string text = ReportText(e.what());
-  if (hasDisplay_ && platform::ShowErrorBox(Title, text)) return;
-  std::cerr << (Title.empty() ? "error" : Title) << ": " << text << '\n';
+  // Standard error as well as the box: a launcher's log keeps it, and the box may go unseen.
+  std::cerr << (Title.empty() ? "error" : Title) << ": " << text << std::endl;
+  if (hasDisplay_) platform::ShowErrorBox(Title, text);
 }
 
 TimerHandle TApplication::StartTimer(int firstDelayMs, int intervalMs, std::function<bool()> tick) {
@@ -322,7 +323,7 @@ TForm* TApplication::FormAt(Point p) const {
 void TApplication::Run() {
   if (MainForm() != nullptr) MainForm()->Show();
   OpenDisplay();
-  if (!hasDisplay_) throw Exception("the application has no display to run on");
+  if (!hasDisplay_) throw Exception("Aplikace nemá obrazovku, na které by běžela");
   while (!terminated_) {
     PaintForms();
     int timeoutMs = -1;

@@ -68,12 +68,13 @@ done
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 desktop=$root/usr/share/applications/$ID.desktop
-out=$(desktop-file-validate "$desktop" 2>&1) && ! grep -q 'error:' <<<"$out" && pass ||
+# Clean means no output at all: a hint (two main categories put the launcher in two menus) too.
+out=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$out" ] && pass ||
   fail "desktop-file-validate: $out"
 check "launcher Exec" tarvelio "$(sed -n 's/^Exec=//p' "$desktop")"
 check "launcher Icon" "$ID" "$(sed -n 's/^Icon=//p' "$desktop")"
 check "launcher class" Tarvelio "$(sed -n 's/^StartupWMClass=//p' "$desktop")"
-check "launcher categories" "Education;Science;Physics;" "$(sed -n 's/^Categories=//p' "$desktop")"
+check "launcher categories" "Education;Physics;" "$(sed -n 's/^Categories=//p' "$desktop")"
 grep -q '^GenericName\[cs\]=' "$desktop" && grep -q '^Comment\[cs\]=' "$desktop" &&
   grep -q '^Keywords\[cs\]=' "$desktop" && pass || fail "the launcher has no Czech texts"
 

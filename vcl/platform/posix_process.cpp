@@ -1,5 +1,6 @@
 // The process on POSIX systems: what it inherits and how signals end it.
 #include "vcl/platform/platform.h"
+#include "vcl/platform/posix_descriptors.h"
 
 #include <SDL.h>
 #include <unistd.h>
@@ -33,6 +34,7 @@ void PrepareProcess() {
   static bool prepared = false;
   if (prepared) return;
   prepared = true;
+  posix::GuardStandardDescriptors();
   // libdbus refuses this address without starting anything, where an unset one would make it
   // launch a session bus daemon. The media library reaches the bus from every subsystem it
   // starts and no setting of its own turns that off.

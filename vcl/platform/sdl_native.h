@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 
 #include <span>
+#include <string>
 
 #include "vcl/platform/platform.h"
 
@@ -28,5 +29,7 @@ bool TakeSurfaceLost();
 // A raw window-system event: true with `out` filled when it means something to the layer. It
 // may also act on the surface itself (a screen that changed size).
 bool TranslateSystemEvent(const SDL_SysWMmsg& message, Event& out);
+// The system's own modal error box; false when it cannot show one (SDL's is tried then).
+bool ShowErrorBox(const std::string& title, const std::string& message);
 
 }  // namespace vcl::platform::native

@@ -88,7 +88,7 @@ void Initialize() {
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_APP_NAME, "Tarvelio");  // the sound mixer's name for us
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    throw Exception(std::string("Cannot open the display: ") + SDL_GetError());
+    throw Exception(std::string("Nelze se připojit k obrazovce: ") + SDL_GetError());
   }
   // With no display SDL quietly falls back to drawing nowhere; only accept that when it was
   // asked for by name.
@@ -96,7 +96,7 @@ void Initialize() {
   if ((driver == "offscreen" || driver == "dummy") &&
       SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    throw Exception("Cannot open the display: no display is available");
+    throw Exception("Nelze se připojit k obrazovce: žádná není k dispozici");
   }
   native::GuardErrors();
   initialized = true;
@@ -109,7 +109,7 @@ Rect OpenSurface(const std::string& title, std::span<const IconImage> icons) {
   // full screen as well (below, before it is shown) makes one put it above its panels.
   surface = SDL_CreateWindow(title.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
                              SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
-  if (surface == nullptr) throw Exception(std::string("Cannot create a window: ") + SDL_GetError());
+  if (surface == nullptr) throw Exception(std::string("Nelze vytvořit okno: ") + SDL_GetError());
   native::Attach(surface);
   SetIcons(icons);
   // Asked for now, so that a display we cannot draw on fails the start, not the first frame.
@@ -118,7 +118,7 @@ Rect OpenSurface(const std::string& title, std::span<const IconImage> icons) {
     const std::string reason = SDL_GetError();
     SDL_DestroyWindow(surface);
     surface = nullptr;
-    throw Exception("Cannot draw into the window: " + reason);
+    throw Exception("Nelze kreslit do okna: " + reason);
   }
   // Not SDL's full-screen flag: SDL 2.26 asks for it only once the window is mapped and then
   // waits up to 100 ms for the window to change, which one already at the display's bounds
@@ -184,6 +184,7 @@ void SetCursor(TCursor cursor) {
 }
 
 bool ShowErrorBox(const std::string& title, const std::string& message) {
+  if (native::ShowErrorBox(title, message)) return true;
   return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), message.c_str(), nullptr) ==
          0;
 }
