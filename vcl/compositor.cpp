@@ -42,7 +42,6 @@ std::vector<LayerPart> VisibleParts(std::span<const Layer> layers, const Rect& a
 }
 
 void Compose(Canvas& screen, std::span<const Layer> layers, std::span<const Rect> areas) {
-  screen.SetOrigin({0, 0});
   screen.ResetClip();
   for (const Rect& area : areas) {
     for (const LayerPart& part : VisibleParts(layers, area)) {
