@@ -270,22 +270,20 @@ void DrawText(Canvas& canvas, Point topLeft, const TFont& font, std::string_view
   if (canvas.Clip().Empty() || text.empty()) return;
   const Xrgb colour = ToXrgb(font.color);
   const int baseline = topLeft.y + face.Ascent();
-  const Point origin = canvas.Origin();
   const Rect clip = canvas.Clip();
   ForEachGlyph(face, text, [&](const Glyph& glyph, std::int64_t pen) {
     const std::int64_t left = topLeft.x + pen + glyph.left;
-    if (left + origin.x >= clip.Right()) return;  // also keeps `left` within int below
+    if (left >= clip.Right()) return;  // also keeps `left` within int below
     const Rect ink{static_cast<int>(left), baseline - glyph.top, glyph.width, glyph.rows};
-    // Visit only the part of the glyph that survives the clip, in raster coordinates.
-    const Rect visible = ink.Translated(origin.x, origin.y).Intersected(clip);
+    // Visit only the part of the glyph that survives the clip.
+    const Rect visible = ink.Intersected(clip);
     if (visible.Empty()) return;
     for (int y = visible.top; y < visible.Bottom(); ++y) {
-      const int row = y - origin.y - ink.top;
+      const int row = y - ink.top;
       for (int x = visible.left; x < visible.Right(); ++x) {
-        const int column = x - origin.x - ink.left;
         const unsigned coverage =
-            glyph.coverage[static_cast<std::size_t>(row) * glyph.width + column];
-        canvas.BlendPixel(x - origin.x, y - origin.y, colour, coverage);
+            glyph.coverage[static_cast<std::size_t>(row) * glyph.width + (x - ink.left)];
+        canvas.BlendPixel(x, y, colour, coverage);
       }
     }
   });

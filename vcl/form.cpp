@@ -169,7 +169,6 @@ void TForm::InvalidateRect(const Rect& r) {
 
 // Everything that reaches `area`, bottom first, clipped to it.
 void TForm::PaintArea(Canvas& canvas, const Rect& area) {
-  canvas.SetOrigin({0, 0});
   canvas.SetClip(area);
   canvas.FillRect(area, ToXrgb(color_));
   Painter painter(canvas, scale_);

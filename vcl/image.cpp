@@ -10,45 +10,29 @@
 namespace vcl {
 
 void TPicture::LoadFromBytes(std::span<const std::uint8_t> bytes) {
-  bitmap_ = DecodePicture(bytes);
-  versions_ = std::make_shared<Versions>();
+  drawing_ = std::make_shared<const Drawing>(Drawing{DecodePicture(bytes), {}});
 }
 
 void TPicture::SetLargerVersions(std::span<const std::uint8_t> twice,
                                  std::span<const std::uint8_t> thrice) {
-  versions_ = std::make_shared<Versions>();
-  versions_->bytes = {twice, thrice};
+  drawing_ = std::make_shared<const Drawing>(Drawing{drawing_->once, {twice, thrice}});
 }
 
-const Bitmap& TPicture::Scaled(int width, int height, double scale) const {
-  std::vector<Bitmap>& sized = versions_->sized;
-  for (const Bitmap& b : sized) {
-    if (b.width == width && b.height == height) return b;
-  }
-  // 1x up to scale 1, 2x up to 2, 3x beyond; a version that is missing or does not decode
-  // leaves the next smaller one to be resampled.
-  const Bitmap* from = &bitmap_;
+Bitmap TPicture::Scaled(int width, int height, double scale) const {
+  // 1x up to scale 1, 2x up to 2, 3x beyond.
   const int wanted = scale <= 1.0 ? 0 : (scale <= 2.0 ? 1 : 2);
   for (int k = wanted; k >= 1; --k) {
-    Bitmap& decoded = versions_->decoded[static_cast<std::size_t>(k - 1)];
-    const auto bytes = versions_->bytes[static_cast<std::size_t>(k - 1)];
-    if (decoded.Empty() && !bytes.empty()) {
-      try {
-        decoded = DecodePicture(bytes);
-      } catch (const Exception&) {
-        versions_->bytes[static_cast<std::size_t>(k - 1)] = {};
-      }
+    const auto bytes = drawing_->larger[static_cast<std::size_t>(k - 1)];
+    if (bytes.empty()) continue;
+    Bitmap decoded;
+    try {
+      decoded = DecodePicture(bytes);
+    } catch (const Exception&) {
+      continue;
     }
-    if (!decoded.Empty()) {
-      from = &decoded;
-      break;
-    }
+    if (!decoded.Empty()) return ResampleAreaAverage(decoded, width, height);
   }
-  // A picture is shown at one size at a time (two while the scale changes).
-  constexpr std::size_t kKept = 2;
-  if (sized.size() >= kKept) sized.erase(sized.begin());
-  sized.push_back(ResampleAreaAverage(*from, width, height));
-  return sized.back();
+  return ResampleAreaAverage(drawing_->once, width, height);
 }
 
 std::string LargerVersionName(std::string_view name, int factor) {
@@ -70,8 +54,25 @@ void TImage::AdjustSize() {
   }
 }
 
+const Bitmap& TImage::Shown(const Rect& device, double scale) {
+  if (device.width == Picture.Width() && device.height == Picture.Height())
+    return Picture.Graphic();
+  for (const Resampled& r : resampled_) {
+    if (r.from.SameDrawing(Picture) && r.bitmap.width == device.width &&
+        r.bitmap.height == device.height) {
+      return r.bitmap;
+    }
+  }
+  constexpr std::size_t kKept = 2;
+  if (resampled_.size() >= kKept) resampled_.erase(resampled_.begin());
+  resampled_.push_back({Picture, Picture.Scaled(device.width, device.height, scale)});
+  return resampled_.back().bitmap;
+}
+
 void TImage::Paint(Painter& painter) {
-  painter.DrawPicture({0, 0}, Picture);
+  const Rect device = painter.Map(Rect{0, 0, Picture.Width(), Picture.Height()});
+  if (device.Empty()) return;
+  painter.DrawBitmap({0, 0}, Shown(device, painter.Scale()));
 }
 
 bool TImage::SetProperty(std::string_view name, const PropertyValue& value) {

@@ -3,9 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "vcl/image.h"
-
 namespace vcl {
+
+void Painter::HorizontalLine(int left, int right, int y, Xrgb colour) {
+  const Rect d = Map(Rect{left, y, right - left, 1});
+  canvas_.FillRect({d.left, d.top, d.width, Pen()}, colour);
+}
+
+void Painter::VerticalLine(int x, int top, int bottom, Xrgb colour) {
+  const Rect d = Map(Rect{x, top, 1, bottom - top});
+  canvas_.FillRect({d.left, d.top, Pen(), d.height}, colour);
+}
 
 void Painter::FrameRect(const Rect& r, Xrgb colour) {
   if (r.Empty()) return;
@@ -13,6 +21,7 @@ void Painter::FrameRect(const Rect& r, Xrgb colour) {
   const int p = Pen();
   const int width = std::max(d.width, p);
   const int height = std::max(d.height, p);
+  if (!Reaches({d.left, d.top, width, height})) return;
   canvas_.FillRect({d.left, d.top, width, p}, colour);
   canvas_.FillRect({d.left, d.top + height - p, width, p}, colour);
   canvas_.FillRect({d.left, d.top, p, height}, colour);
@@ -25,6 +34,8 @@ void Painter::DashedFrame(const Rect& r, Xrgb colour, int on, int off) {
   const int p = Pen();
   const int width = std::max(d.width, p);
   const int height = std::max(d.height, p);
+  // A dash is at least a pixel long, so below scale 1 the last one may end a pixel further.
+  if (!Reaches({d.left, d.top, width + 1, height + 1})) return;
   const int period = std::max(1, on + off);
   // Each dash spans its own design pixels, so the pattern scales without drifting.
   const auto edge = [this](int v) { return ScaleEdge(v, scale_); };
@@ -44,18 +55,46 @@ void Painter::DashedFrame(const Rect& r, Xrgb colour, int on, int off) {
   }
 }
 
+void Painter::DottedFrame(const Rect& r, Xrgb colour) {
+  const Rect d = Map(r);
+  if (!Reaches(d)) return;
+  const int p = Pen();
+  // A dot that would cross the far edge is cut at it.
+  const auto dot = [&](int x, int y) { canvas_.FillRect(Rect{x, y, p, p}.Intersected(d), colour); };
+  for (int x = d.left; x < d.Right(); x += 2 * p) {
+    dot(x, d.top);
+    dot(x, d.Bottom() - p);
+  }
+  for (int y = d.top; y < d.Bottom(); y += 2 * p) {
+    dot(d.left, y);
+    dot(d.Right() - p, y);
+  }
+}
+
+void Painter::Bevel(const Rect& r, const BevelColours& colours) {
+  const Rect d = Map(r);
+  if (!Reaches(d)) return;
+  const int p = Pen();
+  // Later edges overlap earlier ones at the corners: the dark edge takes the light one's far
+  // ends, the shadow stops a pen short of both light edges.
+  const auto fill = [&](const Rect& part, Xrgb colour) {
+    canvas_.FillRect(part.Intersected(d), colour);
+  };
+  fill(d, colours.face);
+  fill({d.left, d.top, d.width, p}, colours.light);
+  fill({d.left, d.top, p, d.height}, colours.light);
+  fill({d.left, d.Bottom() - p, d.width, p}, colours.dark);
+  fill({d.Right() - p, d.top, p, d.height}, colours.dark);
+  fill({d.left + p, d.Bottom() - 2 * p, d.width - 2 * p, p}, colours.shadow);
+  fill({d.Right() - 2 * p, d.top + p, p, d.height - 2 * p}, colours.shadow);
+}
+
 void Painter::DrawText(Point topLeft, const TFont& font, std::string_view text) {
   vcl::DrawText(canvas_, Map(topLeft), ScaledFont(font, scale_), text);
 }
 
-void Painter::DrawPicture(Point topLeft, const TPicture& picture) {
-  if (picture.Empty()) return;
-  const Rect d = Map({topLeft.x, topLeft.y, picture.Width(), picture.Height()});
-  if (d.width == picture.Width() && d.height == picture.Height()) {
-    canvas_.DrawBitmap({d.left, d.top}, picture.Graphic());  // the stored pixels, untouched
-  } else if (!d.Empty()) {
-    canvas_.DrawBitmap({d.left, d.top}, picture.Scaled(d.width, d.height, scale_));
-  }
+void Painter::DrawBitmap(Point topLeft, const Bitmap& bitmap) {
+  canvas_.DrawBitmap(Map(topLeft), bitmap);
 }
 
 TFont ScaledFont(const TFont& font, double scale) {

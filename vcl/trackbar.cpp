@@ -16,8 +16,8 @@ constexpr Xrgb kDarkShadow = MakeXrgb(0x69, 0x69, 0x69);
 constexpr Xrgb kHighlight = MakeXrgb(0xFF, 0xFF, 0xFF);
 constexpr Xrgb kFace = MakeXrgb(0xF0, 0xF0, 0xF0);
 
-// Automatic and hand-placed ticks alike show the marks set through SetTick.
-// Only the marks set one by one are drawn, whichever style asks for marks.
+// Automatic marks (one every Frequency) are not drawn: tsAuto reads as tsManual, so whichever
+// style asks for marks, only those set one by one through SetTick appear.
 const EnumName<TTickStyle> kTickStyles[] = {
     {"tsNone", TTickStyle::tsNone},
     {"tsAuto", TTickStyle::tsManual},
@@ -68,17 +68,16 @@ int TTrackBar::PositionAt(int x) const {
   return min_ + static_cast<int>((std::int64_t{offset} * (max_ - min_) + travel / 2) / travel);
 }
 
-// Parts are placed in design coordinates, scaled to device rectangles, and drawn there with
-// lines a pen thick, so the bevels stay crisp at any scale.
+// Every part is placed in design coordinates; the painter draws its edges and lines a pen
+// thick, so the bevels stay crisp at any scale.
 void TTrackBar::Paint(Painter& painter) {
-  Canvas& device = painter.Device();
-  const int pen = painter.Pen();
-  device.FillRect(painter.Map({0, 0, Width(), Height()}), ToXrgb(ParentColor()));
+  const Rect whole{0, 0, Width(), Height()};
+  painter.FillRect(whole, ToXrgb(ParentColor()));
 
-  const Rect channel = painter.Map(ChannelRect());
-  device.FillRect(channel, kHighlight);
-  device.FillRect({channel.left, channel.top, channel.width, pen}, kShadow);
-  device.FillRect({channel.left, channel.top, pen, channel.height}, kShadow);
+  const Rect channel = ChannelRect();
+  painter.FillRect(channel, kHighlight);
+  painter.HorizontalLine(channel.left, channel.Right(), channel.top, kShadow);
+  painter.VerticalLine(channel.left, channel.top, channel.Bottom(), kShadow);
 
   // Short marks under the channel, in the column the thumb's centre takes at each value, in the
   // rows between the thumb and the bottom edge (where the focus frame runs).
@@ -86,35 +85,14 @@ void TTrackBar::Paint(Painter& painter) {
     for (int tick : ticks_) {
       const Rect at = ThumbRectAt(tick);
       const int top = at.Bottom();
-      const int height = std::min(kTickLength, Height() - 1 - top);
-      const Rect mark = painter.Map({at.left + kThumbWidth / 2, top, 1, height});
-      device.FillRect({mark.left, mark.top, pen, mark.height}, ToXrgb(clWindowText));
+      const int bottom = top + std::min(kTickLength, Height() - 1 - top);
+      painter.VerticalLine(at.left + kThumbWidth / 2, top, bottom, ToXrgb(clWindowText));
     }
   }
 
-  const Rect thumb = painter.Map(ThumbRect());
-  device.FillRect(thumb, kFace);
-  device.FillRect({thumb.left, thumb.top, thumb.width, pen}, kHighlight);
-  device.FillRect({thumb.left, thumb.top, pen, thumb.height}, kHighlight);
-  device.FillRect({thumb.left, thumb.Bottom() - pen, thumb.width, pen}, kDarkShadow);
-  device.FillRect({thumb.Right() - pen, thumb.top, pen, thumb.height}, kDarkShadow);
-  device.FillRect({thumb.left + pen, thumb.Bottom() - 2 * pen, thumb.width - 2 * pen, pen},
-                  kShadow);
-  device.FillRect({thumb.Right() - 2 * pen, thumb.top + pen, pen, thumb.height - 2 * pen}, kShadow);
+  painter.Bevel(ThumbRect(), {kFace, kHighlight, kShadow, kDarkShadow});
 
-  if (ShowsFocusCue()) {
-    // A dotted focus rectangle, every other dot, as the system draws it; a dot is a pen square.
-    const Xrgb dot = ToXrgb(clBlack);
-    const Rect outline = painter.Map({0, 0, Width(), Height()});
-    for (int x = outline.left; x < outline.Right(); x += 2 * pen) {
-      device.FillRect({x, outline.top, pen, pen}, dot);
-      device.FillRect({x, outline.Bottom() - pen, pen, pen}, dot);
-    }
-    for (int y = outline.top; y < outline.Bottom(); y += 2 * pen) {
-      device.FillRect({outline.left, y, pen, pen}, dot);
-      device.FillRect({outline.Right() - pen, y, pen, pen}, dot);
-    }
-  }
+  if (ShowsFocusCue()) painter.DottedFrame(whole, ToXrgb(clBlack));
 }
 
 void TTrackBar::Change() {

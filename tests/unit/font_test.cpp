@@ -166,20 +166,6 @@ TEST(FontDraw, PaintsInTheFontColour) {
   EXPECT_TRUE(solid);
 }
 
-TEST(FontDraw, FollowsTheCanvasOriginAndClip) {
-  const TFont font = Font("Arial Narrow", 19);
-  const Rect clip{20, 30, 25, 8};  // raster coordinates, cutting through the letters
-  Canvas direct(120, 50, kPaper);
-  direct.SetClip(clip);
-  DrawText(direct, {13, 24}, font, "Hliník");
-  Canvas shifted(120, 50, kPaper);
-  shifted.SetOrigin({10, 20});
-  shifted.SetClip(clip);
-  DrawText(shifted, {3, 4}, font, "Hliník");
-  EXPECT_EQ(Pixels(direct), Pixels(shifted));
-  EXPECT_TRUE(FindInk(direct).Any());
-}
-
 TEST(FontDraw, HintingSnapsHorizontalStrokesToWholeRows) {
   for (const SizeCase& c : kSizes) {
     SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.height));

@@ -1,0 +1,318 @@
+// What controls draw with: the painter's operations in a small canvas, as pictures of the pixels
+// they cover at scales with whole and uneven pens, and how they honour the origin and the clip;
+// and the picture a TImage shows at a scale.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "vcl/canvas.h"
+#include "vcl/image.h"
+#include "vcl/painter.h"
+#include "vcl/resample.h"
+
+namespace {
+
+using vcl::Bitmap;
+using vcl::Canvas;
+using vcl::Painter;
+using vcl::Point;
+using vcl::Rect;
+using vcl::Xrgb;
+
+constexpr Xrgb kPaper = 0xFFFFFF;
+constexpr Xrgb kInk = 0x123456;
+constexpr vcl::BevelColours kBevel{0xF0F0F0, 0xFFFFFE, 0xA0A0A0, 0x696969};
+constexpr double kScales[] = {1.0, 1.25, 1.5, 1.8, 2.0, 3.0};
+
+// The canvas as rows of letters: '.' paper, '#' ink, and the bevel's f(ace), l(ight), s(hadow)
+// and d(ark); '?' anything else.
+std::vector<std::string> Picture(const Canvas& c) {
+  std::vector<std::string> rows;
+  for (int y = 0; y < c.Height(); ++y) {
+    std::string row;
+    for (int x = 0; x < c.Width(); ++x) {
+      const Xrgb p = c.Pixel(x, y);
+      row += p == kPaper          ? '.'
+             : p == kInk          ? '#'
+             : p == kBevel.face   ? 'f'
+             : p == kBevel.light  ? 'l'
+             : p == kBevel.shadow ? 's'
+             : p == kBevel.dark   ? 'd'
+                                  : '?';
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+struct Drawn {
+  const char* what;
+  double scale;
+  Point origin;
+  std::function<void(Painter&)> paint;
+  std::vector<std::string> expected;  // its size is the canvas's
+};
+
+// Lines start at the scaled edge of their row or column and are a pen thick (2 at 1.5, where a
+// design pixel's cell is 1 or 2 wide); the dotted frame puts every other pen square from its
+// corner, so at 1.5 the far edge's dots fall where the count does; a bevel's dark edge takes
+// the light edge's far ends and its shadow stops a pen short of them; a bitmap, already at its
+// device size, is copied to the scaled corner.
+TEST(PainterOperations, CoverExactlyTheirPixels) {
+  const Drawn cases[] = {
+      {"lines",
+       1.5,
+       {1, 1},
+       [](Painter& p) {
+         p.HorizontalLine(1, 5, 1, kInk);
+         p.VerticalLine(1, 2, 5, kInk);
+         p.HorizontalLine(5, 1, 6, kInk);  // backwards: nothing
+       },
+       {"............", "............", "............", "...######...", "...######...",
+        "...##.......", "...##.......", "...##.......", "...##.......", "............"}},
+      {"dotted frame",
+       1.0,
+       {1, 1},
+       [](Painter& p) {
+         p.DottedFrame({0, 0, 7, 5}, kInk);
+       },
+       {".........", ".#.#.#.#.", ".........", ".#.....#.", ".........", ".#.#.#.#.", "........."}},
+      {"dotted frame",
+       1.5,
+       {0, 0},
+       [](Painter& p) {
+         p.DottedFrame({0, 0, 7, 5}, kInk);
+       },
+       {"##..##..###.", "##..##..###.", "............", "............", "##.......##.",
+        "##.......##.", "##..##..##..", "##..##..##..", "............"}},
+      {"bevel",
+       1.0,
+       {1, 1},
+       [](Painter& p) {
+         p.Bevel({0, 0, 6, 5}, kBevel);
+       },
+       {"........", ".llllld.", ".lfffsd.", ".lfffsd.", ".lssssd.", ".dddddd.", "........"}},
+      {"bevel",
+       2.0,
+       {0, 0},
+       [](Painter& p) {
+         p.Bevel({0, 0, 5, 5}, kBevel);
+       },
+       {"lllllllldd.", "lllllllldd.", "llffffssdd.", "llffffssdd.", "llffffssdd.", "llffffssdd.",
+        "llssssssdd.", "llssssssdd.", "dddddddddd.", "dddddddddd.", "..........."}},
+      {"bitmap",
+       1.5,
+       {1, 1},
+       [](Painter& p) {
+         p.DrawBitmap({1, 0}, Bitmap{3, 2, std::vector<Xrgb>(6, kInk)});
+       },
+       {"........", "........", "...###..", "...###..", "........"}},
+  };
+  for (const Drawn& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(c.scale));
+    Canvas canvas(static_cast<int>(c.expected[0].size()), static_cast<int>(c.expected.size()),
+                  kPaper);
+    Painter painter(canvas, c.scale);
+    painter.SetOrigin(c.origin);
+    c.paint(painter);
+    EXPECT_EQ(Picture(canvas), c.expected);
+  }
+}
+
+// Whatever the clip cuts away stays as it was, what it leaves is painted as without it, and a
+// clip beside the shape leaves the whole canvas alone, for every operation at every scale.
+TEST(PainterOperations, PaintOnlyWithinTheClip) {
+  vcl::TFont font;
+  font.height = 8;
+  const Bitmap block{5, 4, std::vector<Xrgb>(20, kInk)};
+  struct Operation {
+    const char* what;
+    std::function<void(Painter&)> paint;
+  };
+  const Operation operations[] = {
+      {"fill",
+       [](Painter& p) {
+         p.FillRect({2, 1, 9, 6}, kInk);
+       }},
+      {"horizontal line", [](Painter& p) { p.HorizontalLine(2, 11, 3, kInk); }},
+      {"vertical line", [](Painter& p) { p.VerticalLine(4, 1, 8, kInk); }},
+      {"frame",
+       [](Painter& p) {
+         p.FrameRect({2, 1, 9, 6}, kInk);
+       }},
+      {"dashed frame",
+       [](Painter& p) {
+         p.DashedFrame({2, 1, 9, 6}, kInk, 3, 2);
+       }},
+      {"dotted frame",
+       [](Painter& p) {
+         p.DottedFrame({2, 1, 9, 6}, kInk);
+       }},
+      {"bevel",
+       [](Painter& p) {
+         p.Bevel({2, 1, 9, 6}, kBevel);
+       }},
+      {"text",
+       [&font](Painter& p) {
+         p.DrawText({2, 1}, font, "Měď");
+       }},
+      {"bitmap",
+       [&block](Painter& p) {
+         p.DrawBitmap({2, 1}, block);
+       }},
+  };
+  for (double s : kScales) {
+    // Through the middle of every shape; and above and left of all of them.
+    const Rect through{vcl::ScaleEdge(5, s), vcl::ScaleEdge(3, s), vcl::ScaleEdge(4, s), 5};
+    const Rect beside{0, 0, vcl::ScaleEdge(3, s), vcl::ScaleEdge(2, s)};
+    for (const Operation& op : operations) {
+      SCOPED_TRACE(std::string(op.what) + " at " + std::to_string(s));
+      const auto paint = [&](const Rect* clip) {
+        Canvas canvas(60, 40, kPaper);
+        if (clip != nullptr) canvas.SetClip(*clip);
+        Painter painter(canvas, s);
+        painter.SetOrigin({1, 1});
+        op.paint(painter);
+        return canvas;
+      };
+      const Canvas whole = paint(nullptr);
+      const Canvas cut = paint(&through);
+      const Canvas untouched = paint(&beside);
+      int painted = 0;
+      int wrong = 0;
+      for (int y = 0; y < whole.Height(); ++y) {
+        for (int x = 0; x < whole.Width(); ++x) {
+          painted += whole.Pixel(x, y) != kPaper;
+          const Xrgb expected = through.Contains({x, y}) ? whole.Pixel(x, y) : kPaper;
+          wrong += cut.Pixel(x, y) != expected;
+          wrong += untouched.Pixel(x, y) != kPaper;
+        }
+      }
+      EXPECT_GT(painted, 0);
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+}
+
+// The painter's origin is a design point, so text lands where the canvas would put it at the
+// scaled corner, in the scaled font, the clip cutting it the same way.
+TEST(PainterText, FollowsThePainterOriginAndTheClip) {
+  vcl::TFont font;
+  font.name = "Arial Narrow";
+  font.height = 19;
+  for (double s : {1.0, 1.5, 2.0}) {
+    SCOPED_TRACE(s);
+    const Rect clip{vcl::ScaleEdge(20, s), vcl::ScaleEdge(30, s), vcl::ScaleEdge(25, s), 8};
+    Canvas direct(120 * 2, 50 * 2, kPaper);
+    direct.SetClip(clip);
+    vcl::DrawText(direct, {vcl::ScaleEdge(13, s), vcl::ScaleEdge(24, s)}, vcl::ScaledFont(font, s),
+                  "Hliník");
+    Canvas shifted(120 * 2, 50 * 2, kPaper);
+    shifted.SetClip(clip);
+    Painter painter(shifted, s);
+    painter.SetOrigin({10, 20});
+    painter.DrawText({3, 4}, font, "Hliník");
+    EXPECT_EQ(Picture(direct), Picture(shifted));
+    int ink = 0;
+    for (int y = 0; y < direct.Height(); ++y) {
+      for (int x = 0; x < direct.Width(); ++x) ink += direct.Pixel(x, y) != kPaper;
+    }
+    EXPECT_GT(ink, 0);
+  }
+}
+
+// A bitmap file of one colour: 32 bits a pixel, rows top first.
+std::vector<std::uint8_t> SolidBmp(int width, int height, Xrgb colour) {
+  std::vector<std::uint8_t> b;
+  const auto put = [&b](std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  const std::uint32_t size = static_cast<std::uint32_t>(width * height * 4);
+  b = {'B', 'M'};
+  put(54 + size, 4);
+  put(0, 4);
+  put(54, 4);
+  put(40, 4);
+  put(static_cast<std::uint32_t>(width), 4);
+  put(static_cast<std::uint32_t>(-height), 4);
+  put(1, 2);
+  put(32, 2);
+  put(0, 4);  // uncompressed
+  put(size, 4);
+  for (int i = 0; i < 4; ++i) put(0, 4);
+  for (int i = 0; i < width * height; ++i) put(colour, 4);
+  return b;
+}
+
+// The image shows whichever picture it holds now, at every scale: swapped in and back, or loaded
+// anew into the same field at the same size.
+TEST(ImagePicture, ShowsThePictureItHoldsNowAtEveryScale) {
+  constexpr Xrgb kRed = 0xFF0000;
+  constexpr Xrgb kBlue = 0x0000FF;
+  constexpr Xrgb kGreen = 0x00FF00;
+  const auto red = SolidBmp(4, 3, kRed);
+  const auto blue = SolidBmp(4, 3, kBlue);
+  const auto green = SolidBmp(4, 3, kGreen);
+  vcl::TPicture redPicture;
+  redPicture.LoadFromBytes(red);
+  vcl::TPicture bluePicture;
+  bluePicture.LoadFromBytes(blue);
+  for (double s : kScales) {
+    vcl::TImage image;
+    image.SetBounds({0, 0, 4, 3});
+    struct Step {
+      const char* what;
+      std::function<void()> act;
+      Xrgb shown;
+    };
+    const Step steps[] = {
+        {"red", [&] { image.SetPicture(redPicture); }, kRed},
+        {"blue", [&] { image.SetPicture(bluePicture); }, kBlue},
+        {"red again", [&] { image.SetPicture(redPicture); }, kRed},
+        {"green loaded into it", [&] { image.Picture.LoadFromBytes(green); }, kGreen},
+    };
+    for (const Step& step : steps) {
+      SCOPED_TRACE(std::string(step.what) + " at " + std::to_string(s));
+      step.act();
+      Canvas canvas(16, 12, kPaper);
+      Painter painter(canvas, s);
+      image.Paint(painter);
+      const Rect shown = painter.Map(Rect{0, 0, 4, 3});
+      int wrong = 0;
+      for (int y = 0; y < canvas.Height(); ++y) {
+        for (int x = 0; x < canvas.Width(); ++x) {
+          wrong += canvas.Pixel(x, y) != (shown.Contains({x, y}) ? step.shown : kPaper);
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+}
+
+// The version for the scale, or the next smaller one when it is missing or does not decode.
+TEST(ImagePicture, ScaledComesFromTheVersionForTheScale) {
+  const auto once = SolidBmp(4, 3, 0xFF0000);
+  const auto thrice = SolidBmp(12, 9, 0x00FF00);
+  const std::vector<std::uint8_t> broken = {'B', 'M', 0, 0};
+  vcl::TPicture picture;
+  picture.LoadFromBytes(once);
+  picture.SetLargerVersions(broken, thrice);
+  struct Case {
+    double scale;
+    Xrgb from;
+  };
+  for (const Case& c : {Case{0.8, 0xFF0000}, Case{1.5, 0xFF0000}, Case{2.0, 0xFF0000},
+                        Case{2.5, 0x00FF00}, Case{3.0, 0x00FF00}}) {
+    SCOPED_TRACE(c.scale);
+    const Bitmap scaled =
+        picture.Scaled(vcl::ScaleEdge(4, c.scale), vcl::ScaleEdge(3, c.scale), c.scale);
+    EXPECT_EQ(scaled.width, vcl::ScaleEdge(4, c.scale));
+    EXPECT_EQ(scaled.pixels, std::vector<Xrgb>(scaled.pixels.size(), c.from));
+  }
+  EXPECT_EQ(picture.Graphic().pixels, std::vector<Xrgb>(12, 0xFF0000));
+}
+
+}  // namespace
