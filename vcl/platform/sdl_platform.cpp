@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "vcl/exception.h"
-#include "vcl/platform/sdl_loop_tasks.h"
 #include "vcl/platform/platform.h"
+#include "vcl/platform/sdl_loop_tasks.h"
 #include "vcl/platform/x11_guard.h"
 #include "vcl/platform/x11_window.h"
 
