@@ -1,5 +1,8 @@
-// The sound channel played through SDL's disk audio driver, which writes everything the device
-// plays to a file in real time, so the tests can see what was heard and where it started.
+// The sound channel on the desktop's real output, played through SDL's disk audio driver, which
+// writes everything the device plays to a file in real time, so the tests can see what was heard
+// and where it started. The channel's decisions alone are tested over a fake output
+// (sound_channel_test.cpp).
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,51 +20,19 @@
 #include <thread>
 #include <vector>
 
+#include "tests/unit/wave_fixture.h"
+#include "vcl/platform/audio_output.h"
 #include "vcl/platform/platform.h"
 #include "vcl/resources.h"
 #include "vcl/sound.h"
+#include "vcl/sound_channel.h"
 
 namespace {
 
+using wave_fixture::MakeWave;
+using wave_fixture::Ramp;
+
 constexpr int kRecordingSamples = 30000;  // 0.68 s at 44.1 kHz, and within the ramp's range
-
-// A ramp: sample i is ±(i + 1). Never silence (0), and each value says where in the recording
-// it lies, so a restart shows as a run starting at 1 again and two copies mixed show as sums.
-std::vector<std::int16_t> Ramp(int count, int sign = 1) {
-  std::vector<std::int16_t> samples(count);
-  for (int i = 0; i < count; ++i) samples[i] = static_cast<std::int16_t>(sign * (i + 1));
-  return samples;
-}
-
-void PutLittleEndian(std::vector<std::uint8_t>& bytes, std::uint32_t value, int size) {
-  for (int i = 0; i < size; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-// A canonical 44-byte-header RIFF WAVE, mono 16-bit PCM.
-std::vector<std::uint8_t> MakeWave(const std::vector<std::int16_t>& samples,
-                                   std::uint32_t rate = 44100) {
-  const auto dataSize = static_cast<std::uint32_t>(samples.size() * 2);
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(44 + dataSize);
-  auto tag = [&](const char* text) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(text[i]));
-  };
-  tag("RIFF");
-  PutLittleEndian(bytes, 36 + dataSize, 4);
-  tag("WAVE");
-  tag("fmt ");
-  PutLittleEndian(bytes, 16, 4);
-  PutLittleEndian(bytes, 1, 2);  // PCM
-  PutLittleEndian(bytes, 1, 2);  // channels
-  PutLittleEndian(bytes, rate, 4);
-  PutLittleEndian(bytes, rate * 2, 4);
-  PutLittleEndian(bytes, 2, 2);   // block alignment
-  PutLittleEndian(bytes, 16, 2);  // bits per sample
-  tag("data");
-  PutLittleEndian(bytes, dataSize, 4);
-  for (std::int16_t sample : samples) PutLittleEndian(bytes, static_cast<std::uint16_t>(sample), 2);
-  return bytes;
-}
 
 // A stretch of consecutive ramp values: which ramp (its sign), where it starts, how long.
 struct RampRun {
@@ -100,16 +71,17 @@ std::optional<std::size_t> FirstAudible(const std::vector<std::int16_t>& output)
 class SoundPlayback : public ::testing::Test {
  protected:
   void SetUp() override {
-    vcl::detail::ResetSoundForTests();
     if (const char* driver = std::getenv("SDL_AUDIODRIVER")) savedDriver_ = driver;
     static int counter = 0;
     output_ = std::filesystem::temp_directory_path() /
               ("tarvelio-sound-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
     UseDriver("disk", output_.string());
+    RestartAudio();
   }
 
   void TearDown() override {
-    vcl::detail::ResetSoundForTests();
+    channel_.reset();
+    QuitAudio();
     if (savedDriver_) {
       setenv("SDL_AUDIODRIVER", savedDriver_->c_str(), 1);
     } else {
@@ -118,6 +90,19 @@ class SoundPlayback : public ::testing::Test {
     unsetenv("SDL_DISKAUDIOFILE");
     std::error_code ignored;
     std::filesystem::remove(output_, ignored);
+  }
+
+  // SDL chooses its driver when its audio starts: shutting it down makes the output start it
+  // afresh for the next sound, reading SDL_AUDIODRIVER and SDL_DISKAUDIOFILE again.
+  static void QuitAudio() {
+    if (SDL_WasInit(SDL_INIT_AUDIO) != 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+
+  // A new channel, with nothing decoded, on audio started afresh.
+  void RestartAudio() {
+    channel_.reset();
+    QuitAudio();
+    channel_.emplace(vcl::platform::SystemAudioOutput());
   }
 
   static void UseDriver(const std::string& driver, const std::string& file) {
@@ -148,10 +133,10 @@ class SoundPlayback : public ::testing::Test {
 
   // The device is closed by the event loop once the sound is over: run the loop's wait, as the
   // program does, until the channel says its device is closed.
-  static bool PumpEventsUntilDeviceClosed() {
+  bool PumpEventsUntilDeviceClosed() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     vcl::platform::Event ignored;
-    while (vcl::SoundDeviceOpen()) {
+    while (channel_->OutputOpen()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       vcl::platform::WaitEvent(ignored, 10);
     }
@@ -164,18 +149,19 @@ class SoundPlayback : public ::testing::Test {
 
   std::filesystem::path output_;
   std::optional<std::string> savedDriver_;
+  std::optional<vcl::SoundChannel> channel_;
   // Played waves must outlive the channel's use of them: the fixture owns them until TearDown.
   const std::vector<std::uint8_t> recording_ = MakeWave(Ramp(kRecordingSamples));
 };
 
 TEST_F(SoundPlayback, PlaysTheWholeRecordingOnceThenClosesTheDevice) {
-  vcl::PlayWave(recording_);
-  EXPECT_TRUE(vcl::SoundIsPlaying());
-  EXPECT_TRUE(vcl::SoundDeviceOpen());
+  channel_->Play(recording_);
+  EXPECT_TRUE(channel_->Playing());
+  EXPECT_TRUE(channel_->OutputOpen());
 
   // An open device would keep writing silence (and waking the processor) for ever.
   ASSERT_TRUE(PumpEventsUntilDeviceClosed());
-  EXPECT_FALSE(vcl::SoundIsPlaying());
+  EXPECT_FALSE(channel_->Playing());
   // Every sample was heard before the close, and only once.
   EXPECT_EQ(Runs(Output()), (std::vector<RampRun>{{1, 1, kRecordingSamples}}));
 }
@@ -184,21 +170,21 @@ TEST_F(SoundPlayback, PlaysTheWholeRecordingOnceThenClosesTheDevice) {
 // on the same device: that stale news must not close the device under the second.
 TEST_F(SoundPlayback, AnEndPostedBeforeARestartDoesNotCloseTheNewSound) {
   const std::vector<std::uint8_t> blip = MakeWave(Ramp(100));
-  vcl::PlayWave(blip);
+  channel_->Play(blip);
   // Two device buffers of silence after the blip: the callback has seen the end and posted it.
   ASSERT_TRUE(WaitForOutput([](const auto& out) {
     auto start = FirstAudible(out);
     return start && out.size() >= *start + 100 + 2 * 1024;
   }));
-  ASSERT_TRUE(vcl::SoundDeviceOpen()) << "nothing ran the event loop, yet the device closed";
+  ASSERT_TRUE(channel_->OutputOpen()) << "nothing ran the event loop, yet the device closed";
 
-  vcl::PlayWave(recording_);
+  channel_->Play(recording_);
   vcl::platform::Event ignored;
   while (vcl::platform::WaitEvent(ignored, 0)) {
   }
   vcl::platform::WaitEvent(ignored, 20);
-  EXPECT_TRUE(vcl::SoundDeviceOpen());
-  EXPECT_TRUE(vcl::SoundIsPlaying());
+  EXPECT_TRUE(channel_->OutputOpen());
+  EXPECT_TRUE(channel_->Playing());
 
   ASSERT_TRUE(PumpEventsUntilDeviceClosed());
   EXPECT_EQ(Runs(Output()), (std::vector<RampRun>{{1, 1, 100}, {1, 1, kRecordingSamples}}));
@@ -221,12 +207,12 @@ class SoundRestart : public SoundPlayback, public ::testing::WithParamInterface<
 
 TEST_P(SoundRestart, StartingAgainCutsTheFirstShortAndPlaysTheSecondFromItsBeginning) {
   const Restart& restart = GetParam();
-  vcl::PlayWave(recording_);
+  channel_->Play(recording_);
   ASSERT_TRUE(WaitForOutput([](const auto& out) {
     auto runs = Runs(out);
     return !runs.empty() && runs[0].length >= 1000;
   }));
-  vcl::PlayWave(restart.second.empty() ? recording_ : restart.second);
+  channel_->Play(restart.second.empty() ? recording_ : restart.second);
   ASSERT_TRUE(WaitForOutput([&](const auto& out) {
     auto runs = Runs(out);
     return !runs.empty() && runs.back().ramp == restart.secondRamp &&
@@ -254,11 +240,11 @@ INSTANTIATE_TEST_SUITE_P(, SoundRestart,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SoundPlayback, StopSilencesAtOnceAndClosesTheDevice) {
-  vcl::PlayWave(recording_);
+  channel_->Play(recording_);
   ASSERT_TRUE(WaitUntilAudible());
-  vcl::StopSound();
-  EXPECT_FALSE(vcl::SoundIsPlaying());
-  EXPECT_FALSE(vcl::SoundDeviceOpen());
+  channel_->Stop();
+  EXPECT_FALSE(channel_->Playing());
+  EXPECT_FALSE(channel_->OutputOpen());
   const std::size_t atStop = Output().size();
 
   // Closing joins the audio thread: the disk driver's file is final at once.
@@ -271,67 +257,26 @@ TEST_F(SoundPlayback, StopSilencesAtOnceAndClosesTheDevice) {
 }
 
 TEST_F(SoundPlayback, StopWhileSilentChangesNothing) {
-  vcl::StopSound();
-  EXPECT_FALSE(vcl::SoundIsPlaying());
+  channel_->Stop();
+  EXPECT_FALSE(channel_->Playing());
   EXPECT_FALSE(std::filesystem::exists(output_)) << "stopping opened the audio device";
 
   const std::vector<std::uint8_t> blip = MakeWave(Ramp(100));
-  vcl::PlayWave(blip);
+  channel_->Play(blip);
   ASSERT_TRUE(WaitForOutput([](const auto& out) { return !Runs(out).empty(); }));
   ASSERT_TRUE(PumpEventsUntilDeviceClosed());
-  vcl::StopSound();
-  vcl::StopSound();
-  EXPECT_FALSE(vcl::SoundIsPlaying());
+  channel_->Stop();
+  channel_->Stop();
+  EXPECT_FALSE(channel_->Playing());
 
   // The channel still works after being stopped with nothing to stop. A new device starts the
   // disk driver's file afresh.
-  vcl::PlayWave(recording_);
+  channel_->Play(recording_);
   ASSERT_TRUE(WaitForOutput([](const auto& out) {
     auto runs = Runs(out);
     return !runs.empty() && runs[0].length >= 1000;
   }));
   EXPECT_EQ(Runs(Output())[0].first, 1);
-}
-
-std::vector<std::uint8_t> Edited(std::vector<std::uint8_t> wave, std::size_t at,
-                                 std::vector<std::uint8_t> bytes) {
-  std::copy(bytes.begin(), bytes.end(), wave.begin() + static_cast<std::ptrdiff_t>(at));
-  return wave;
-}
-
-TEST_F(SoundPlayback, UnplayableBytesStopTheSoundAndStaySilent) {
-  const std::vector<std::uint8_t> valid = MakeWave(Ramp(1000));
-  const std::string text = "this is not a wave at all, just some text of a fair length";
-  const struct {
-    const char* what;
-    std::vector<std::uint8_t> bytes;
-  } cases[] = {
-      {"nothing", {}},
-      {"text", {text.begin(), text.end()}},
-      {"header cut short", {valid.begin(), valid.begin() + 20}},
-      {"no data chunk", {valid.begin(), valid.begin() + 36}},
-      {"not RIFF", Edited(valid, 0, {'J', 'U', 'N', 'K'})},
-      {"unknown encoding", Edited(valid, 20, {0x34, 0x12})},
-      {"no channels", Edited(valid, 22, {0, 0})},
-      {"zero sample rate", Edited(valid, 24, {0, 0, 0, 0})},
-  };
-  for (const auto& garbage : cases) {
-    SCOPED_TRACE(garbage.what);
-    vcl::PlayWave(recording_);
-    ASSERT_TRUE(vcl::SoundIsPlaying());
-    vcl::PlayWave(garbage.bytes);
-    EXPECT_FALSE(vcl::SoundIsPlaying());
-  }
-}
-
-TEST_F(SoundPlayback, ResourcesThatAreNoSoundStaySilent) {
-  for (const char* name : {"NO_SUCH_SOUND", "font:Arial Narrow", ""}) {
-    SCOPED_TRACE(name);
-    vcl::PlayWave(recording_);
-    ASSERT_TRUE(vcl::SoundIsPlaying());
-    vcl::PlaySoundResource(name);
-    EXPECT_FALSE(vcl::SoundIsPlaying());
-  }
 }
 
 TEST_F(SoundPlayback, TheEmbeddedCommentaryPlaysFromItsFirstSample) {
@@ -350,8 +295,8 @@ TEST_F(SoundPlayback, TheEmbeddedCommentaryPlaysFromItsFirstSample) {
       samples.begin() + static_cast<std::ptrdiff_t>(*soundStart),
       samples.begin() + static_cast<std::ptrdiff_t>(*soundStart + compared));
 
-  vcl::PlaySoundResource("AUDIO1");
-  EXPECT_TRUE(vcl::SoundIsPlaying());
+  channel_->Play(vcl::FindResource("AUDIO1"));
+  EXPECT_TRUE(channel_->Playing());
   ASSERT_TRUE(WaitForOutput([&](const auto& out) {
     auto start = FirstAudible(out);
     return start && out.size() >= *start + compared;
@@ -361,7 +306,7 @@ TEST_F(SoundPlayback, TheEmbeddedCommentaryPlaysFromItsFirstSample) {
   EXPECT_EQ(std::vector<std::int16_t>(heard, heard + static_cast<std::ptrdiff_t>(compared)),
             expected);
   EXPECT_GE(*FirstAudible(output), *soundStart) << "the recording's opening silence was skipped";
-  vcl::StopSound();
+  channel_->Stop();
 }
 
 // A sound that found no device is silent, and the next one tries again: the driver is chosen
@@ -383,25 +328,25 @@ TEST_F(SoundPlayback, AFailedDeviceIsTriedAgainOnTheNextSound) {
   };
   for (const auto& failure : cases) {
     SCOPED_TRACE(failure.what);
-    vcl::detail::ResetSoundForTests();
+    RestartAudio();
     std::filesystem::remove_all(laterFolder);
     UseDriver(failure.failingDriver, failure.file);
-    vcl::PlayWave(recording_);
-    EXPECT_FALSE(vcl::SoundIsPlaying());
-    EXPECT_FALSE(vcl::SoundDeviceOpen());
-    vcl::StopSound();
+    channel_->Play(recording_);
+    EXPECT_FALSE(channel_->Playing());
+    EXPECT_FALSE(channel_->OutputOpen());
+    channel_->Stop();
 
     if (std::string(failure.thenDriver) == "disk") std::filesystem::create_directory(laterFolder);
     UseDriver(failure.thenDriver, failure.file);
-    vcl::PlayWave(recording_);
-    EXPECT_TRUE(vcl::SoundIsPlaying()) << "the failure was remembered";
+    channel_->Play(recording_);
+    EXPECT_TRUE(channel_->Playing()) << "the failure was remembered";
     if (std::string(failure.thenDriver) == "disk") {
       EXPECT_TRUE(WaitForOutput([&](const auto&) {
         std::error_code ignored;
         return std::filesystem::file_size(failure.file, ignored) > 0;
       }));
     }
-    vcl::StopSound();
+    channel_->Stop();
   }
   std::filesystem::remove_all(laterFolder);
 }
@@ -414,33 +359,11 @@ TEST_F(SoundExitDeathTest, ExitWhilePlayingEndsCleanly) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        vcl::PlayWave(recording_);
+        vcl::PlayWave(recording_);  // the program's own channel, which is never destroyed
         WaitUntilAudible();
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "");
-}
-
-}  // namespace
-
-namespace {
-
-// A damaged size field is refused before SDL's reader sees it: that reader allocates what a
-// chunk claims (found by fuzzing: a data chunk declaring 3.9 GB in a 60-byte file). The fuzz
-// run's memory limit guards the allocation itself; this guards the refusal.
-TEST(SoundWaveCheck, RefusesChunksLargerThanTheBytesPresent) {
-  std::vector<std::uint8_t> wave = {'R', 'I', 'F',  'F',  52,  0,   0,    0,    'W', 'A', 'V',
-                                    'E', 'f', 'm',  't',  ' ', 16,  0,    0,    0,   1,   0,
-                                    1,   0,   0x44, 0xAC, 0,   0,   0x88, 0x58, 1,   0,   2,
-                                    0,   16,  0,    'd',  'a', 't', 'a',  16,   0,   0,   0};
-  wave.resize(wave.size() + 16, 0x11);
-  EXPECT_TRUE(vcl::IsPlayableWave(wave));
-  wave[43] = 0xE8;  // the data chunk now declares 0xE8000010 bytes
-  EXPECT_FALSE(vcl::IsPlayableWave(wave));
-  wave[43] = 0;
-  wave[40] = 17;  // one byte more than there is
-  EXPECT_FALSE(vcl::IsPlayableWave(wave));
-  EXPECT_TRUE(vcl::IsPlayableWave(vcl::FindResource("AUDIO1")));
 }
 
 }  // namespace

@@ -140,6 +140,31 @@ def serve(site):
     return server
 
 
+# Records what the page plays: every AudioContext the page makes gets a tap between whatever it
+# plays and the speakers, installed before any script of the page runs. The tap is a plain
+# script processor in the page's own context, so it hears the samples at the context's rate.
+AUDIO_TAP = """
+(() => {
+  const Context = window.AudioContext;
+  window.tapped = [];
+  window.AudioContext = class extends Context {
+    constructor(options) {
+      super(options);
+      const tap = this.createScriptProcessor(4096, 1, 1);
+      tap.onaudioprocess = (e) => {
+        const heard = e.inputBuffer.getChannelData(0);
+        window.tapped.push(...heard);
+        e.outputBuffer.getChannelData(0).set(heard);
+      };
+      tap.connect(super.destination);
+      this.tap = tap;
+    }
+    get destination() { return this.tap; }
+  };
+})();
+"""
+
+
 def open_browser():
     options = webdriver.ChromeOptions()
     options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
@@ -150,6 +175,7 @@ def open_browser():
     driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
     driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                            {"width": WIDTH, "height": HEIGHT, "deviceScaleFactor": 1, "mobile": False})
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": AUDIO_TAP})
     return driver
 
 
@@ -239,16 +265,7 @@ def main():
         print(f"test_web: hover, red pixels {reddish(button)} -> {reddish(hovered)}")
         check(reddish(hovered) > reddish(button) + 20, f"hover: red pixels {reddish(button)} -> {reddish(hovered)}")
 
-        # The commentary: a tap between the source and the speakers, in a context at 44 100 Hz
-        # made before the program makes its own.
-        driver.execute_script(
-            "const ctx = new AudioContext({sampleRate: 44100});"
-            "const tap = ctx.createScriptProcessor(4096, 1, 1);"
-            "window.tapped = [];"
-            "tap.onaudioprocess = (e) => { window.tapped.push(...e.inputBuffer.getChannelData(0));"
-            "  e.outputBuffer.getChannelData(0).set(e.inputBuffer.getChannelData(0)); };"
-            "tap.connect(ctx.destination);"
-            "Module.tarvelioAudio = ctx; Module.tarvelioOutput = tap;")
+        # The commentary, heard through the tap every audio context of the page plays into.
         click(driver, *COMMENTARY)
         heard = lambda: driver.execute_script("return window.tapped.findIndex((s) => s !== 0);") >= 0
         check(wait_for(heard, 5), "the commentary made no sound")

@@ -87,7 +87,7 @@ struct Scaling {
 // message bus (which could start a bus daemon and write under the home folder) and installs no
 // signal handlers of its own, and SIGTERM and SIGINT end the process at once with status 0,
 // also while it waits on a display that does not answer (a signal ignored by the parent stays
-// ignored). The program calls it first thing; the display and the sound call it before they
+// ignored). The program calls it first thing; the display and the audio output call it before they
 // start, in case it was not. It acts once.
 void PrepareProcess();
 

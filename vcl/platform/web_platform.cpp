@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "vcl/platform/platform.h"
-#include "vcl/sound.h"
 
 namespace vcl::platform {
 
@@ -221,13 +220,12 @@ void ListenTo(bool on) {
   emscripten_set_resize_callback(window, nullptr, EM_TRUE, on ? OnResize : nullptr);
 }
 
-// The program ends by exit() on every way out: stop the sound, let go of the input, and leave
-// the page black.
+// The program ends by exit() on every way out (the audio output stops itself): let go of the input,
+// and leave the page black.
 void EndOnPage() {
   ended = true;
   pending.clear();
   ListenTo(false);
-  StopSound();
   BlackenPage();
 }
 

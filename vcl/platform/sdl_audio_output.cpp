@@ -1,0 +1,135 @@
+// The audio output on SDL2: one device, opened for the format of the sound and pulled by SDL's
+// audio thread.
+#include <SDL.h>
+
+#include <cstdlib>
+
+#include "vcl/platform/audio_output.h"
+#include "vcl/platform/platform.h"
+#include "vcl/platform/sdl_loop_tasks.h"
+
+namespace vcl::platform {
+namespace {
+
+// SDL's default of 4096 frames is ~93 ms at 44.1 kHz, a noticeable lag after a click.
+constexpr Uint16 kBufferFrames = 1024;
+
+// Trivially destructible on purpose: the exit handler reads it after static destructors may
+// have started, and nothing here may be torn down under SDL's audio thread.
+struct AudioState {
+  bool initialised = false;
+  bool exitHandlerRegistered = false;
+  SDL_AudioDeviceID device = 0;
+  AudioFill fill = nullptr;
+  void* context = nullptr;
+};
+AudioState state;
+
+// Someone may have shut all of SDL down (SDL_Quit), which closes our device behind our back.
+void ForgetDeviceIfSdlQuit() {
+  if (state.initialised && SDL_WasInit(SDL_INIT_AUDIO) == 0) {
+    state.initialised = false;
+    state.device = 0;
+  }
+}
+
+void CloseDevice() {
+  if (state.device == 0) return;
+  SDL_CloseAudioDevice(state.device);  // joins the audio thread
+  state.device = 0;
+}
+
+// Stops the audio thread before the process tears down, so it never reads freed memory.
+void CloseDeviceAtExit() {
+  ForgetDeviceIfSdlQuit();
+  CloseDevice();
+}
+
+// The sound driver is chosen when the subsystem starts: a failure shuts it down again, so the
+// next sound starts it afresh and finds a card plugged in or a sound server started meanwhile.
+void QuitAudio() {
+  CloseDevice();
+  if (state.initialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  state.initialised = false;
+}
+
+bool EnsureAudio() {
+  ForgetDeviceIfSdlQuit();
+  if (state.initialised) return true;
+  PrepareProcess();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  state.initialised = true;
+  if (!state.exitHandlerRegistered) {
+    state.exitHandlerRegistered = std::atexit(CloseDeviceAtExit) == 0;
+  }
+  return true;
+}
+
+// The audio thread; SDL holds the device's lock around it.
+void FeedDevice(void* /*userdata*/, Uint8* stream, int size) {
+  // SDL's buffers are allocated with malloc's alignment, enough for 16-bit samples.
+  state.fill(state.context, {reinterpret_cast<std::int16_t*>(stream),
+                             static_cast<std::size_t>(size) / sizeof(std::int16_t)});
+}
+
+class SdlAudioOutput final : public AudioOutput {
+ public:
+  Feed FeedForm() const override { return Feed::Pull; }
+
+  bool Open(const AudioFormat& format, AudioFill fill, void* context) override {
+    ForgetDeviceIfSdlQuit();
+    CloseDevice();
+    if (format.rate <= 0 || format.channels <= 0 || format.channels > 255 || fill == nullptr ||
+        !EnsureAudio()) {
+      return false;
+    }
+    state.fill = fill;
+    state.context = context;
+    SDL_AudioSpec wanted{};
+    wanted.freq = format.rate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = static_cast<Uint8>(format.channels);
+    wanted.samples = kBufferFrames;
+    wanted.callback = FeedDevice;
+    // No allowed changes: SDL converts to whatever the hardware wants, so the fill hands out
+    // the sound's own samples.
+    SDL_AudioSpec obtained{};
+    state.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (state.device == 0) {
+      QuitAudio();
+      return false;
+    }
+    SDL_PauseAudioDevice(state.device, 0);
+    return true;
+  }
+
+  bool Queue(const AudioFormat& /*format*/, std::span<const std::int16_t> /*samples*/) override {
+    return false;  // this output is pulled
+  }
+
+  // A paused SDL 2.26 device keeps its thread running and writing silence: stop means close.
+  void Close() override {
+    ForgetDeviceIfSdlQuit();
+    CloseDevice();
+  }
+
+  bool IsOpen() override {
+    ForgetDeviceIfSdlQuit();
+    return state.device != 0;
+  }
+
+  bool PostToEventLoop(LoopTask task, void* context) override {
+    return detail::PostLoopTask(task, context);
+  }
+
+  void DropEventLoopTasks(void* context) override { detail::DropLoopTasks(context); }
+};
+
+}  // namespace
+
+AudioOutput& SystemAudioOutput() {
+  static SdlAudioOutput output;  // holds no state of its own: trivially destructible
+  return output;
+}
+
+}  // namespace vcl::platform

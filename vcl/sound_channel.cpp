@@ -1,0 +1,100 @@
+#include "vcl/sound_channel.h"
+
+#include <algorithm>
+
+namespace vcl {
+
+using platform::AudioOutput;
+
+SoundChannel::SoundChannel(AudioOutput& output) : output_(output) {}
+
+SoundChannel::~SoundChannel() {
+  output_.Close();  // after this the device's thread no longer reads our samples
+  output_.DropEventLoopTasks(this);
+}
+
+const SoundChannel::Decoded& SoundChannel::Decode(std::span<const std::uint8_t> wave) {
+  const auto key = std::make_pair(wave.data(), wave.size());
+  if (auto found = decoded_.find(key); found != decoded_.end()) return found->second;
+  Decoded decoded;
+  if (std::optional<WaveSamples> read = ReadWave(wave)) {
+    decoded.playable = true;
+    decoded.format = {read->rate, read->channels};
+    decoded.samples = std::move(read->samples);
+  }
+  return decoded_.emplace(key, std::move(decoded)).first->second;
+}
+
+void SoundChannel::Play(std::span<const std::uint8_t> wave) noexcept {
+  try {
+    const Decoded& sound = Decode(wave);
+    if (!sound.playable) {
+      Stop();
+      return;
+    }
+    if (output_.FeedForm() == AudioOutput::Feed::Queue) {
+      output_.Queue(sound.format, sound.samples);
+    } else {
+      StartPulled(sound);
+    }
+  } catch (...) {
+    // Only allocation can throw here; a sound that cannot start stays silent.
+  }
+}
+
+void SoundChannel::StartPulled(const Decoded& sound) {
+  // A device open for this format starts the new sound in place; any other is closed first, so
+  // that it never plays these samples at the old rate.
+  const bool inPlace = output_.IsOpen() && openFormat_ == sound.format;
+  if (!inPlace) output_.Close();
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    playing_ = sound.samples;
+    position_ = 0;
+    endPosted_ = false;  // an end already on its way to the event loop is stale now
+  }
+  if (!inPlace && output_.Open(sound.format, Fill, this)) openFormat_ = sound.format;
+}
+
+void SoundChannel::Stop() noexcept {
+  output_.Close();
+}
+
+bool SoundChannel::Playing() const noexcept {
+  if (!output_.IsOpen()) return false;
+  if (output_.FeedForm() == AudioOutput::Feed::Queue) return true;
+  const std::lock_guard<std::mutex> hold(lock_);
+  return position_ < playing_.size();
+}
+
+bool SoundChannel::OutputOpen() const noexcept {
+  return output_.IsOpen();
+}
+
+// The device's thread. The end is posted only with a whole buffer of silence, when the last
+// samples have already gone to the device.
+void SoundChannel::Fill(void* channel, std::span<std::int16_t> samples) {
+  auto& self = *static_cast<SoundChannel*>(channel);
+  const std::lock_guard<std::mutex> hold(self.lock_);
+  const std::size_t given = std::min(samples.size(), self.playing_.size() - self.position_);
+  std::copy_n(self.playing_.begin() + static_cast<std::ptrdiff_t>(self.position_), given,
+              samples.begin());
+  std::fill(samples.begin() + static_cast<std::ptrdiff_t>(given), samples.end(), 0);
+  self.position_ += given;
+  if (given == 0 && !self.endPosted_) {
+    self.endPosted_ = self.output_.PostToEventLoop(CloseIfFinished, channel);
+  }
+}
+
+void SoundChannel::CloseIfFinished(void* channel) {
+  auto& self = *static_cast<SoundChannel*>(channel);
+  bool finished = false;
+  {
+    const std::lock_guard<std::mutex> hold(self.lock_);
+    // False when the sound was started again after the end was posted.
+    finished = self.endPosted_;
+  }
+  if (finished) self.output_.Close();
+}
+
+}  // namespace vcl

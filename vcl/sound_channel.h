@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "vcl/platform/audio_output.h"
+#include "vcl/wave.h"
+
+namespace vcl {
+
+// One sound channel over an audio output: at most one wave plays at a time, asynchronously,
+// once. Starting a sound stops the one that plays and begins the new one from its first sample.
+// Every failure (no audio device, bytes that are not a playable RIFF WAVE) is silent: the caller
+// goes on as if the sound had played, and the next sound tries the device afresh. The device is
+// open only while a sound plays: a stop closes it, and so does the event loop one device buffer
+// after the last sample has gone out (an open device keeps a thread running, and the processor
+// awake, even when it only plays silence). Call it from the event loop's thread.
+class SoundChannel {
+ public:
+  explicit SoundChannel(platform::AudioOutput& output);
+  // Closes the output if it plays.
+  ~SoundChannel();
+  SoundChannel(const SoundChannel&) = delete;
+  SoundChannel& operator=(const SoundChannel&) = delete;
+
+  // Plays a RIFF WAVE held in memory that outlives the channel: the samples are decoded once
+  // per address and kept. Bytes it cannot play stop the sound.
+  void Play(std::span<const std::uint8_t> wave) noexcept;
+  // Silences the channel and closes the output; does nothing when nothing plays.
+  void Stop() noexcept;
+
+  // True while samples of the current sound wait to be played and the channel is not stopped.
+  bool Playing() const noexcept;
+  // True while the output is open (on the desktop: while the device's thread runs).
+  bool OutputOpen() const noexcept;
+
+ private:
+  struct Decoded {
+    bool playable = false;
+    platform::AudioFormat format;
+    std::vector<std::int16_t> samples;
+  };
+
+  const Decoded& Decode(std::span<const std::uint8_t> wave);
+  void StartPulled(const Decoded& sound);
+  static void Fill(void* channel, std::span<std::int16_t> samples);
+  static void CloseIfFinished(void* channel);
+
+  platform::AudioOutput& output_;
+  std::map<std::pair<const std::uint8_t*, std::size_t>, Decoded> decoded_;
+  platform::AudioFormat openFormat_;  // of the pulled output, while it is open
+
+  // What the pulling thread reads, under the lock.
+  mutable std::mutex lock_;
+  std::span<const std::int16_t> playing_;
+  std::size_t position_ = 0;
+  bool endPosted_ = false;  // the event loop was asked to close the output
+};
+
+}  // namespace vcl
