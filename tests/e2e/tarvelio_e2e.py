@@ -4,7 +4,7 @@ configured in xsession.py, or openbox with tint2, xfwm4 with xfce4-panel, none a
 resizable Xephyr nested in Xvfb), input through xdotool, verdicts from the screen's pixels, the
 window tree and the exit status. The program shows one full-screen native window; its main
 window is found by its pixels. Each scenario runs on a server of its own and starts the program
-afresh; a failed check names its scenario and its line here, says what was expected and what
+afresh; a failed check names its scenario, its file and line, says what was expected and what
 was seen, and keeps its screenshot in the build directory (e2e-screenshots/).
 
 The scenarios live in modules by theme (window_scenarios.py: the window and the pointer;
@@ -39,14 +39,21 @@ import window_scenarios
 from scenario import Scenario, ScenarioAborted
 from xsession import NestedSession, SetupError, Session, missing_tools
 
+
+def _merged(*modules):
+    """The modules' scenarios in one table; a name two modules use would hide one of them."""
+    merged = {}
+    for module in modules:
+        twice = sorted(merged.keys() & module.SCENARIOS.keys())
+        if twice:
+            raise SystemExit(f"{module.__name__}: scenarios named again: {' '.join(twice)}")
+        merged.update(module.SCENARIOS)
+    return merged
+
+
 # Name: Entry (scenario.py). CTest lists them in this order.
-SCENARIOS = {
-    **window_scenarios.SCENARIOS,
-    **slider_scenarios.SCENARIOS,
-    **sound_scenarios.SCENARIOS,
-    **process_scenarios.SCENARIOS,
-    **package_scenarios.SCENARIOS,
-}
+SCENARIOS = _merged(window_scenarios, slider_scenarios, sound_scenarios, process_scenarios,
+                    package_scenarios)
 
 
 def run_scenario(name, exe, shots_dir, ui):
