@@ -85,17 +85,11 @@ explains the demonstration. The program's texts and voice are in Czech; it
 runs full screen and needs neither network nor settings.")
 include(CPack)
 
-# The package built from this tree, inspected and then run from an unpacked root. Only for
-# ordinary builds: a sanitizer or fuzzer build is no package anyone installs.
+# The package built from this tree, inspected. Only for ordinary builds: a sanitizer or fuzzer
+# build is no package anyone installs. It is also run from an unpacked root: the end-to-end
+# scenario package_unpacked (tests/e2e).
 if(NOT TARVELIO_SANITIZE AND NOT TARVELIO_FUZZ)
   add_test(NAME package
     COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/check_package.sh ${PROJECT_BINARY_DIR})
   set_tests_properties(package PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
-  find_package(Python3 COMPONENTS Interpreter)
-  if(Python3_Interpreter_FOUND)
-    add_test(NAME e2e.package_unpacked COMMAND ${Python3_EXECUTABLE}
-      ${PROJECT_SOURCE_DIR}/tests/e2e/tarvelio_e2e.py $<TARGET_FILE:tarvelio> package_unpacked)
-    set_tests_properties(e2e.package_unpacked PROPERTIES LABELS e2e TIMEOUT 300 RUN_SERIAL TRUE
-      SKIP_RETURN_CODE 77 ENVIRONMENT "TARVELIO_BUILD_DIR=${PROJECT_BINARY_DIR}")
-  endif()
 endif()

@@ -2,19 +2,30 @@
 // a PPM file, with no display: the end-to-end suite compares the real screen with it. Keys named
 // after the file are pressed and released on the main window first, so later states can be
 // compared too.
+//
+// With --layout it prints instead where the main window's controls are, as JSON, read from the
+// loaded window: the end-to-end and browser checks aim at the controls from this, so a control
+// moved in the window description moves their pointer and their pixel areas with it.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/pozadi.h"
 #include "app/startup.h"
 #include "ui/main.h"
 #include "vcl/application.h"
+#include "vcl/form_description.h"
 #include "vcl/input.h"
+#include "vcl/resources.h"
+#include "vcl/trackbar.h"
 
 namespace {
 
@@ -57,11 +68,79 @@ void Press(vcl::Key key) {
   vcl::Application->HandleEvent(event);
 }
 
+std::string Json(const vcl::Rect& r) {
+  return "[" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " +
+         std::to_string(r.width) + ", " + std::to_string(r.height) + "]";
+}
+
+// Names and classes are identifiers of the description, which need no escaping.
+std::string Quoted(std::string_view text) {
+  return "\"" + std::string(text) + "\"";
+}
+
+// The class each control was created as, by name, from the description the form was loaded
+// from: the layer keeps no class name on a control.
+void CollectClasses(const vcl::ObjectNode& node, std::map<std::string, std::string>& classes) {
+  for (const vcl::ObjectNode& child : node.children) {
+    classes[child.name] = child.className;
+    CollectClasses(child, classes);
+  }
+}
+
+// The main window as loaded (pictures and labels sized to their contents), in design pixels.
+// Controls keep the painting order, bottom first.
+int PrintLayout() {
+  vcl::Application->Title = kApplicationTitle;
+  vcl::Application->CreateForm(Form2);
+  vcl::Application->CreateForm(Form1);
+  std::string resource = Form1->ClassName();
+  std::transform(resource.begin(), resource.end(), resource.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  const vcl::ObjectNode description = vcl::ParseFormDescription(vcl::FindResource(resource));
+  std::map<std::string, std::string> classes;
+  CollectClasses(description, classes);
+
+  std::cout << "{\n  \"form\": {\"name\": " << Quoted(description.name)
+            << ", \"class\": " << Quoted(Form1->ClassName())
+            << ", \"client\": " << Json({0, 0, Form1->ClientWidth(), Form1->ClientHeight()})
+            << "},\n"
+            << "  \"controls\": [";
+  const char* separator = "\n";
+  for (const auto& control : Form1->Controls()) {
+    std::cout << separator << "    {\"name\": " << Quoted(control->Name)
+              << ", \"class\": " << Quoted(classes[control->Name])
+              << ", \"rect\": " << Json(control->BoundsRect())
+              << ", \"visible\": " << (control->Visible() ? "true" : "false");
+    // The slider's channel in client coordinates and the thumb's size: what the thumb's place
+    // at each value follows from.
+    if (const auto* slider = dynamic_cast<const vcl::TTrackBar*>(control.get())) {
+      const vcl::Rect thumb = slider->ThumbRect();
+      std::cout << ", \"min\": " << slider->Min() << ", \"max\": " << slider->Max()
+                << ", \"position\": " << slider->Position() << ", \"channel\": "
+                << Json(slider->ChannelRect().Translated(slider->Left(), slider->Top()))
+                << ", \"thumb\": [" << thumb.width << ", " << thumb.height << "]";
+    }
+    std::cout << "}";
+    separator = ",\n";
+  }
+  std::cout << "\n  ]\n}\n";
+  return std::cout ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--layout") {
+    try {
+      return PrintLayout();
+    } catch (const std::exception& e) {
+      std::cerr << "render_screen: " << e.what() << '\n';
+      return 1;
+    }
+  }
   if (argc < 5) {
     std::cerr << "usage: render_screen WIDTH HEIGHT SCALE OUT.ppm [KEY...]\n"
+                 "       render_screen --layout\n"
                  "  KEY: Left Right Up Down PageUp PageDown Home End Tab\n";
     return 2;
   }

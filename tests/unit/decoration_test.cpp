@@ -73,7 +73,7 @@ TEST_F(Decoration, DashedMarksLieOverTheBars) {
     for (int x : {345, 379, 448, 484}) {
       for (int y = 80; y < 425; ++y) {
         const Xrgb p = c.Pixel(x, y);
-        const bool barEdge = std::any_of(std::begin(kRowTop), std::end(kRowTop),
+        const bool barEdge = std::any_of(RowTops().begin(), RowTops().end(),
                                          [y](int top) { return y == top || y == top + 29; });
         if (dashOn(y)) {
           ASSERT_EQ(p, kBlack) << x << "," << y;
@@ -94,11 +94,11 @@ TEST_F(Decoration, DetailBarsCoverTheFrameEdgeAndNeverReachTheLastMark) {
   const Canvas c = Paint();
   for (int row = 0; row < 6; ++row) {
     const Xrgb fill = vcl::ToXrgb(tarvelio::kMaterials[row].barColor);
-    EXPECT_EQ(c.Pixel(313, kRowTop[row] + 15), fill);
-    EXPECT_EQ(c.Pixel(312, kRowTop[row] + 15), kBlack);
+    EXPECT_EQ(c.Pixel(313, RowTops()[row] + 15), fill);
+    EXPECT_EQ(c.Pixel(312, RowTops()[row] + 15), kBlack);
   }
   EXPECT_EQ(form.bZn->BoundsRect().Right() - 1, 477);  // zinc at 350 °C: the longest
-  EXPECT_EQ(c.Pixel(483, kRowTop[2] + 15), kWindow);
+  EXPECT_EQ(c.Pixel(483, RowTops()[2] + 15), kWindow);
 }
 
 TEST_F(Decoration, CommentaryButtonsTurnRedUnderThePointerAndBack) {

@@ -77,11 +77,11 @@ TEST_F(MainWindow, BarsEndBesideTheirReferenceMarksAtTwentyDegrees) {
   EXPECT_EQ(c.Pixel(5, 5), kWindow);
   for (int row = 0; row < 6; ++row) {
     SCOPED_TRACE(kMaterials[row].key);
-    const int mid = kRowTop[row] + 15;
+    const int mid = RowTops()[row] + 15;
     const Xrgb fill = vcl::ToXrgb(kMaterials[row].barColor);
     EXPECT_EQ(c.Pixel(55, mid), kWindow);
     EXPECT_EQ(c.Pixel(56, mid), kBlack);  // outline on the bar's own first column
-    EXPECT_EQ(c.Pixel(200, kRowTop[row] + 1), fill);
+    EXPECT_EQ(c.Pixel(200, RowTops()[row] + 1), fill);
     EXPECT_EQ(c.Pixel(254, mid), fill);
     EXPECT_EQ(c.Pixel(255, mid), kBlack);  // last column
     EXPECT_EQ(c.Pixel(256, mid), kBlack);  // the reference line, drawn over everything here
@@ -90,8 +90,8 @@ TEST_F(MainWindow, BarsEndBesideTheirReferenceMarksAtTwentyDegrees) {
     EXPECT_EQ(c.Pixel(411, mid), kBlack);
     EXPECT_EQ(c.Pixel(412, mid), kBlack);  // the solid mark at 1000
     EXPECT_EQ(c.Pixel(413, mid), kWindow);
-    EXPECT_EQ(c.Pixel(200, kRowTop[row] + 29), kBlack);  // bottom outline, height 30
-    EXPECT_EQ(c.Pixel(200, kRowTop[row] + 30), kWindow);
+    EXPECT_EQ(c.Pixel(200, RowTops()[row] + 29), kBlack);  // bottom outline, height 30
+    EXPECT_EQ(c.Pixel(200, RowTops()[row] + 30), kWindow);
   }
 }
 
@@ -130,11 +130,11 @@ TEST_F(MainWindow, BarWidthsAtTheEndsOfTheRangeArePainted) {
     EXPECT_EQ(form.teplota_udaj->Caption(), end.temperature);
     for (int row = 0; row < 6; ++row) {
       const int last = 56 + end.overview[row] - 1;
-      const int mid = kRowTop[row] + 15;
+      const int mid = RowTops()[row] + 15;
       EXPECT_EQ(c.Pixel(last, mid), kBlack) << kMaterials[row].key;
       EXPECT_NE(c.Pixel(last + 1, mid), vcl::ToXrgb(kMaterials[row].barColor));
       const int detailLast = 312 + Detail(row)->Width() - 1;
-      EXPECT_EQ(c.Pixel(detailLast, kRowTop[row] + 1), kBlack) << kMaterials[row].key;
+      EXPECT_EQ(c.Pixel(detailLast, RowTops()[row] + 1), kBlack) << kMaterials[row].key;
     }
   }
 }

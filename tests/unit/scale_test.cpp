@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/pozadi.h"
+#include "application_fixture.h"
 #include "main_window_fixture.h"
 #include "model/expansion.h"
 #include "ui/main.h"
@@ -56,7 +57,7 @@ TEST(ScaledMainWindow, BarsOutlinesAndMarksScaleEdgeByEdge) {
                      std::to_string(s));
         const tarvelio::RodState rod = tarvelio::ComputeRod(kMaterials[row], t);
         const Xrgb fill = vcl::ToXrgb(kMaterials[row].barColor);
-        const int mid = ScaleEdge(kRowTop[row] + 15, s);
+        const int mid = ScaleEdge(RowTops()[row] + 15, s);
         struct Bar {
           int left, width, mark;
         };
@@ -84,7 +85,7 @@ TEST(ScaledMainWindow, BarsOutlinesAndMarksScaleEdgeByEdge) {
             EXPECT_EQ(c.Pixel(right, mid), kWindow);
           }
           // The top outline is a pen thick too.
-          const int top = ScaleEdge(kRowTop[row], s);
+          const int top = ScaleEdge(RowTops()[row], s);
           const int x = left + 3 * pen;
           EXPECT_EQ(c.Pixel(x, top - 1), kWindow);
           for (int i = 0; i < pen; ++i) EXPECT_EQ(c.Pixel(x, top + i), kBlack) << "top outline";
@@ -219,60 +220,11 @@ TEST(ScaledMainWindow, AHoveredButtonKeepsItsShorterPictureScaled) {
   }
 }
 
-// Both forms on one screen through the application, as in the program.
-class ScaledScreen : public ::testing::Test {
+// Both forms on one screen through the application, as in the program: a 1080p screen on a
+// desktop that asks for 125 %.
+class ScaledScreen : public ApplicationFixture {
  protected:
-  ScaledScreen() {
-    vcl::Application = &app;
-    Resize(1920, 1080);
-    app.SetDefaultScale(1.25);
-    app.CreateForm(Form2);
-    app.CreateForm(Form1);
-    app.MainForm()->Show();
-    app.PaintForms();
-  }
-
-  void Send(Event event) { app.HandleEvent(event); }
-  void Move(Point at) {
-    Event e;
-    e.type = EventType::MouseMove;
-    e.position = at;
-    Send(e);
-  }
-  void Resize(int width, int height) {
-    Event e;
-    e.type = EventType::ScreenResized;
-    e.width = width;
-    e.height = height;
-    Send(e);
-  }
-  void Press(Key key, bool ctrl) {
-    Event e;
-    e.key = key;
-    e.ctrl = ctrl;
-    e.type = EventType::KeyDown;
-    Send(e);
-    e.type = EventType::KeyUp;
-    Send(e);
-  }
-  void Wheel(int notches, bool ctrl) {
-    Event e;
-    e.type = EventType::MouseWheel;
-    e.wheel = notches;
-    e.ctrl = ctrl;
-    Send(e);
-  }
-  Rect MainOnScreen() const { return vcl::TApplication::BoundsOf(*Form1); }
-
-  struct RestoreApplication {
-    vcl::TApplication* saved = vcl::Application;
-    ~RestoreApplication() {
-      vcl::Application = saved;
-      Form1 = nullptr;
-      Form2 = nullptr;
-    }
-  } restore;
-  vcl::TApplication app;
+  ScaledScreen() : ApplicationFixture(ScreenSize{1920, 1080}, 1.25) {}
 };
 
 // Every screen pixel on a line through both commentary buttons and the close icon hovers

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/pozadi.h"
+#include "application_fixture.h"
 #include "ui/main.h"
 #include "vcl/application.h"
 #include "vcl/compositor.h"
@@ -64,46 +65,9 @@ TEST(Compositor, EachPixelComesOnceFromTheTopmostLayer) {
     EXPECT_EQ(screen.Pixel(c.at.x, c.at.y), c.colour) << c.at.x << "," << c.at.y;
 }
 
-// The program's start, as the entry and the event loop do it, on an application of its own.
-class Surface : public ::testing::Test {
+// The program's start on an application of its own, at the application's own screen size.
+class Surface : public ApplicationFixture {
  protected:
-  Surface() {
-    vcl::Application = &app;
-    app.Title = "Lumiraks - Tarvelio";
-    app.CreateForm(Form2);
-    app.CreateForm(Form1);
-    app.MainForm()->Show();  // what the loop does first
-    app.PaintForms();
-  }
-
-  void Send(EventType type, Point at = {}, vcl::Key key = vcl::Key::Other) {
-    Event event;
-    event.type = type;
-    event.position = at;
-    event.key = key;
-    app.HandleEvent(event);
-  }
-  void Click(Point at) {
-    Send(EventType::MouseDown, at);
-    Send(EventType::MouseUp, at);
-  }
-  void Resize(int width, int height) {
-    Event event;
-    event.type = EventType::ScreenResized;
-    event.width = width;
-    event.height = height;
-    app.HandleEvent(event);
-  }
-
-  Canvas Screen() {
-    app.PaintForms();
-    Canvas screen(app.Screen().width, app.Screen().height, 0x123456);
-    app.ComposeScreen(screen);
-    return screen;
-  }
-  Point MainOrigin() const { return {Form1->Left, Form1->Top}; }
-  Point OnScreen(Point client) const { return {Form1->Left + client.x, Form1->Top + client.y}; }
-
   // The main window in front, active, with the slider taking the keys.
   void ExpectMainWindowInFront() {
     ASSERT_FALSE(app.ZOrder().empty());
@@ -131,16 +95,6 @@ class Surface : public ::testing::Test {
     }
     EXPECT_EQ(wrong, 0);
   }
-
-  struct RestoreApplication {
-    vcl::TApplication* saved = vcl::Application;
-    ~RestoreApplication() {
-      vcl::Application = saved;
-      Form1 = nullptr;
-      Form2 = nullptr;
-    }
-  } restore;  // after `app` is gone, whose forms still tell it while they are destroyed
-  vcl::TApplication app;
 };
 
 TEST_F(Surface, StartsWithTheMainWindowCentredOverABlackBackdropThatHasNoCanvas) {

@@ -4,6 +4,8 @@
 pixel for pixel, at the start and after End.
 
 usage: test_web.py SITE_DIR RENDER_SCREEN [--shots DIR]
+RENDER_SCREEN renders the desktop's frames to compare with, and tells where the controls are
+(--layout, read with tests/e2e/layout.py).
 Exits 0 when every check passes, 1 with the failures listed, 77 when the browser is missing."""
 import argparse
 import base64
@@ -19,6 +21,10 @@ import time
 import functools
 import urllib.request
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import layout  # noqa: E402
+
 try:
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
@@ -29,11 +35,6 @@ except ImportError:
     sys.exit(77)
 
 WIDTH, HEIGHT = 800, 600
-READOUTS = (560, 85, 230, 335)  # x, y, w, h: the lengths and elongations
-COMMENTARY = (28, 573)  # the commentary button's centre
-STOP = (140, 573)
-CLOSE = (781, 13)
-CHANNEL = (400, 475)  # on the slider's channel, right of the thumb at 20 °C
 failures = []
 
 
@@ -208,8 +209,9 @@ def click(driver, x, y):
     time.sleep(0.3)
 
 
-def readouts(driver):
-    return region(canvas_rgb(driver), *READOUTS)
+def readouts(driver, ui):
+    """The lengths and elongations."""
+    return region(canvas_rgb(driver), *ui.readouts)
 
 
 def main():
@@ -222,6 +224,7 @@ def main():
         print("test_web: chromium-driver is not installed", file=sys.stderr)
         return 77
 
+    ui = layout.load(args.render_screen)
     native = native_render(args.render_screen)
     native_end = native_render(args.render_screen, "End")
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
@@ -243,30 +246,32 @@ def main():
         compare_with_native(canvas_rgb(driver), native_end, "the frame after End", args.shots, "end")
         load(driver, url)  # the rest starts from the first frame again
 
-        # A press on the channel, a key and a wheel notch each change the readouts.
-        before = readouts(driver)
-        click(driver, *CHANNEL)
-        after_press = readouts(driver)
+        # A press on the channel (its middle, right of the thumb at 20 °C), a key and a wheel
+        # notch each change the readouts.
+        channel = ui.channel_point
+        before = readouts(driver, ui)
+        click(driver, *channel)
+        after_press = readouts(driver, ui)
         check(after_press != before, "a press on the channel left the readouts as they were")
-        mouse(driver, "mouseWheel", 300, 475, deltaX=0, deltaY=-100)
+        mouse(driver, "mouseWheel", *channel, deltaX=0, deltaY=-100)
         time.sleep(0.3)
-        after_wheel = readouts(driver)
+        after_wheel = readouts(driver, ui)
         check(after_wheel != after_press, "a wheel notch left the readouts as they were")
         ActionChains(driver).send_keys(Keys.END).perform()
         time.sleep(0.3)
-        check(readouts(driver) != after_wheel, "End left the readouts as they were")
+        check(readouts(driver, ui) != after_wheel, "End left the readouts as they were")
 
         # Hovering the commentary button shows its red picture.
-        button = region(canvas_rgb(driver), 16, 560, 100, 26)
-        mouse(driver, "mouseMoved", *COMMENTARY)
+        button = region(canvas_rgb(driver), *ui.play)
+        mouse(driver, "mouseMoved", *ui.play_point)
         time.sleep(0.3)
-        hovered = region(canvas_rgb(driver), 16, 560, 100, 26)
+        hovered = region(canvas_rgb(driver), *ui.play)
         reddish = lambda rgb: sum(1 for i in range(0, len(rgb), 3) if rgb[i] > 150 and rgb[i + 1] < 100 and rgb[i + 2] < 100)
         print(f"test_web: hover, red pixels {reddish(button)} -> {reddish(hovered)}")
         check(reddish(hovered) > reddish(button) + 20, f"hover: red pixels {reddish(button)} -> {reddish(hovered)}")
 
         # The commentary, heard through the tap every audio context of the page plays into.
-        click(driver, *COMMENTARY)
+        click(driver, *ui.play_point)
         heard = lambda: driver.execute_script("return window.tapped.findIndex((s) => s !== 0);") >= 0
         check(wait_for(heard, 5), "the commentary made no sound")
         played = driver.execute_script(
@@ -277,7 +282,7 @@ def main():
         check(len(played) >= 1000 and worst < 1e-6,
               f"the commentary's first {len(played)} samples differ from the recording by up to {worst}")
         print(f"test_web: {len(played)} samples heard, largest difference {worst}")
-        click(driver, *STOP)
+        click(driver, *ui.stop_point)
         time.sleep(0.3)
         driver.execute_script("window.tapped = [];")
         time.sleep(0.5)
@@ -285,7 +290,7 @@ def main():
         check(loud == 0, f"after stop, {loud} samples still sound")
 
         # The close icon ends the program: the page goes black and takes no more input.
-        click(driver, *CLOSE)
+        click(driver, *ui.close_point)
         time.sleep(0.5)
         _, _, closed = canvas_rgb(driver)
         lit = driver.execute_script(
