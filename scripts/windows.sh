@@ -62,3 +62,18 @@ third_party freetype freetype -DBUILD_SHARED_LIBS=OFF \
 third_party sdl2 libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
 
 echo "windows: libraries in $prefix" >&2
+
+# The program, its bare SDL2 twin (the start-up's floor, the installer tests' stand-in), and
+# the packages.
+werror=OFF
+[[ -n "${CI:-}" ]] && werror=ON
+cmake -S "$root" -B "$build/program" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_FIND_ROOT_PATH="$prefix" -DTARVELIO_WERROR=$werror >/dev/null
+nice -n 19 cmake --build "$build/program" --target tarvelio_bare_sdl
+nice -n 19 cmake --build "$build/program" --target windows_packages
+echo "windows: built $build/program/tarvelio.exe and the packages beside it" >&2
+
+if [[ $run -eq 1 ]]; then
+  # Debian's wine64 is not on PATH. The user's own wine prefix; a new one takes ~35 s to make.
+  WINEDEBUG=${WINEDEBUG:--all} exec /usr/lib/wine/wine64 "$build/program/tarvelio.exe"
+fi

@@ -53,10 +53,7 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "MIT License"
 LangString NeedAdmin ${LANG_ENGLISH} "Installing for all users (/AllUsers) needs administrator rights."
 LangString NeedAdmin ${LANG_CZECH} "Instalace pro všechny uživatele (/AllUsers) vyžaduje práva správce."
 
-Var AllUsers
-
 Function .onInit
-  StrCpy $AllUsers 0
   ${GetParameters} $R0
   ClearErrors
   ${GetOptions} $R0 "/AllUsers" $R1
@@ -69,12 +66,12 @@ Function .onInit
       SetErrorLevel 740
       Quit
     ${EndIf}
-    StrCpy $AllUsers 1
-    SetShellVarContext all
-    ; /D= has already set the folder when it was given.
+    ; /D= has already set the folder when it was given. Compared before the switch to all
+    ; users, which turns $LOCALAPPDATA into the machine's.
     ${If} $INSTDIR == "$LOCALAPPDATA\Programs\${APP}"
       StrCpy $INSTDIR "$PROGRAMFILES64\${APP}"
     ${EndIf}
+    SetShellVarContext all
   ${EndIf}
 FunctionEnd
 
