@@ -47,9 +47,11 @@ if [[ $windows -eq 1 ]]; then
   # the tools the source packages are unpacked and patched with, the packages' makers, and
   # fonts-liberation whose fonts the executable embeds.
   packages=(g++-mingw-w64-x86-64-posix nasm cmake ninja-build dpkg-dev python3 fonts-liberation
-    librsvg2-bin nsis zip
-    # the tests: the program under Wine in a real X server, driven and photographed
-    wine64 xvfb openbox xdotool imagemagick x11-utils unzip locales)
+    nsis zip
+    # the tests: the program under Wine on a real X server, driven and read as the end-to-end
+    # suite does (xdotool, xwininfo, XFixes through ctypes); the Czech locale Wine's user
+    # locale is taken from
+    wine64 xvfb xdotool x11-utils libxfixes3 locales)
 fi
 
 missing=()
