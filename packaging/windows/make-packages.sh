@@ -13,10 +13,11 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 [[ $# -eq 4 ]] || { echo "usage: make-packages.sh EXE ICO VERSION OUTDIR" >&2; exit 2; }
-exe=$1
-ico=$2
+mkdir -p "$4"
+exe=$(realpath "$1")
+ico=$(realpath "$2")
 version=$3
-out=$4
+out=$(realpath "$4")
 sources=${TARVELIO_WEB_SOURCES:-/var/cache/tarvelio-web}
 
 source_dir() {

@@ -118,7 +118,7 @@ def check_bare(c, exe, work):
             c.equal(shot.box("F7F7EF"), face, "the face centred, 800 x 600")
             c.equal(shot.not_black(outside=face), 0, "black around it")
             c.equal(read_report(report), {"driver": "windows", "display": "0,0,1024,768",
-                                          "dpi": "96", "format": "RGB888"}, "what SDL found")
+                                          "dpi": "96", "format": "SDL_PIXELFORMAT_RGB888"}, "what SDL found")
             s.xdotool("mousemove", "600", "400", "click", "1")
             c.equal(s.wait_exit(20000), 11, "a click reaches it (status 10 + button)")
 
@@ -141,10 +141,18 @@ def check_bare(c, exe, work):
 
 
 def read_report(path):
-    if not os.path.exists(path):
-        return {}
-    with open(path) as f:
-        return dict(line.strip().split("=", 1) for line in f if "=" in line)
+    """What the bare program wrote of its display, once it has written all four lines (it
+    writes them after its first frame, which is what the checks wait for)."""
+    got = {}
+
+    def complete():
+        if os.path.exists(path):
+            with open(path) as f:
+                got.update(line.strip().split("=", 1) for line in f if "=" in line)
+        return len(got) >= 4
+
+    wine_session.wait_until(10000, complete, 0.1)
+    return got
 
 
 # ------------------------------------------------------------------------------ packages
