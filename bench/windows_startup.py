@@ -5,8 +5,8 @@ SDL2 program (bench/bare_sdl_windows.cpp) that opens the same window.
 Usage: windows_startup.py PROGRAM.exe BARE.exe [ROUNDS]   (default 7 rounds)
 
 Both run in one wine prefix on one private Xvfb at 1024 x 768, interleaved so that drift on a
-shared machine hits both alike, each from a stopped wineserver (so every sample pays the same
-start of Wine's own processes). The first frame is the moment the middle of the screen, where
+shared machine hits both alike. The wineserver and Wine's services keep running between starts,
+as Windows' own do; only the program's process is ended after each. The first frame is the moment the middle of the screen, where
 both draw the main window, stops being black; it is read from Xvfb's framebuffer file every
 20 ms, the same way for both.
 """
@@ -28,7 +28,9 @@ def to_first_frame(session, exe):
     began = session.launch(exe)
     shown = wait_until(60000, lambda: session.grab().colour(512, 384) != "000000", 0.02)
     seconds = time.monotonic() - began
-    session.stop_program()
+    session.kill_program()
+    # The screen goes back to black once Wine has taken the window down.
+    wait_until(10000, lambda: session.grab().colour(512, 384) == "000000", 0.02)
     if not shown:
         raise RuntimeError(f"{exe} showed nothing within 60 s:\n{session.program_output()}")
     return seconds * 1000
@@ -46,6 +48,7 @@ def main(argv):
     ours, floor = [], []
     with tempfile.TemporaryDirectory(prefix="tarvelio-startup-") as work:
         with WineSession(work, 1024, 768) as session:
+            session.keep_wineserver()
             to_first_frame(session, bare)  # the prefix's first start costs more than any later
             for _ in range(rounds):
                 floor.append(to_first_frame(session, bare))

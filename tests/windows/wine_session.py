@@ -150,6 +150,19 @@ class WineSession(Session):
         if self.program is not None:
             self.kill_wine()
 
+    def kill_program(self):
+        """Ends the program's process alone (wine64 becomes the Windows process), leaving the
+        wineserver and Wine's own services running, as Windows' are."""
+        if self.program is not None:
+            self.program.kill()
+            self.program.wait()
+            self.program = None
+
+    def keep_wineserver(self):
+        """Keeps the wineserver running between programs (until kill_wine), so a start pays
+        only for the program and not for Wine's own processes."""
+        subprocess.run((WINESERVER, "-p"), env=self.env, check=False)
+
     def wait_window(self, exe_name, timeout_ms=60000):
         """The id of the program's visible window, found by the class Wine gives it (the
         executable's name), or None."""
