@@ -12,11 +12,13 @@ Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing; under CI that fa
 """
 
 import os
+import struct
 import sys
 import tempfile
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 
 import pe  # noqa: E402
@@ -97,7 +99,38 @@ def check_binary(c, exe):
         c.equal(sorted(w for w, _, _ in sizes), [16, 22, 24, 32, 48, 64, 128, 256],
                 "icon sizes 16 to 256 px")
         c.check(all(bits == 32 for _, _, bits in sizes), "every icon has 32 bits (alpha)")
-        c.equal(len(image.resources(pe.RT_ICON)), len(sizes), "an image for each size")
+        icons = image.resources(pe.RT_ICON)
+        c.equal(len(icons), len(sizes), "an image for each size")
+        drawn = read_argb(os.path.join(REPO, "assets", "application_icon.argb"))
+        for (_, _), body in icons.items():
+            if body[:4] == b"\x89PNG":
+                continue  # the 256 px one, which Windows reads as it is
+            size, rows = read_dib(body)
+            c.check(drawn.get(size) == rows, f"{size} px icon has the Linux icon's pixels")
+
+
+def read_argb(path):
+    """{size: [rows of 0xAARRGGBB little-endian bytes, top first]} of the icon set Linux uses."""
+    with open(path, "rb") as f:
+        data = f.read()
+    images, at = {}, 0
+    while at < len(data):
+        width, height = struct.unpack_from("<II", data, at)
+        at += 8
+        images[width] = [data[at + 4 * width * y : at + 4 * width * (y + 1)] for y in range(height)]
+        at += 4 * width * height
+    return images
+
+
+def read_dib(body):
+    """(size, rows top first as B G R A bytes) of a 32-bit icon image: rows are stored bottom up,
+    and the alpha is taken as stored (the AND mask below only matters where alpha is ignored)."""
+    _, width, height2, _, bits = struct.unpack_from("<IiiHH", body)
+    if bits != 32 or height2 != 2 * width:
+        return width, None
+    stride = 4 * width
+    rows = [body[40 + stride * y : 40 + stride * (y + 1)] for y in range(width)]
+    return width, rows[::-1]
 
 
 # ------------------------------------------------------------------------------ bare
