@@ -26,14 +26,15 @@ source_dir() {  # the unpacked source package: name-version
 }
 
 # Builds and installs one library into the prefix unless it is there already, built from the
-# same source with the same options: the options and the source's folder name are kept beside
-# it, so a change of either rebuilds it. The time of each build goes to standard error.
+# same source with the same toolchain and options: the source's folder name, the toolchain
+# file's hash and the options are kept beside it, so a change of any rebuilds it. The time of
+# each build goes to standard error.
 third_party() {
   local name=$1 package=$2 stamp
   shift 2
   local src
   src=$(source_dir "$package")
-  stamp="$(basename "$src") $*"
+  stamp="$(basename "$src") toolchain:$(sha1sum <"$toolchain" | cut -c 1-12) $*"
   if [[ -f "$prefix/$name.options" && "$(cat "$prefix/$name.options")" == "$stamp" ]]; then
     return
   fi
