@@ -38,7 +38,7 @@ third_party() {
   if [[ -f "$prefix/$name.options" && "$(cat "$prefix/$name.options")" == "$stamp" ]]; then
     return
   fi
-  rm -rf "$build/$name" "$prefix/$name.options"
+  rm -rf "${build:?}/$name" "$prefix/$name.options"
   local start=$SECONDS
   cmake -S "$src" -B "$build/$name" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" "$@" >/dev/null
