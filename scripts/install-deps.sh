@@ -3,12 +3,15 @@
 # Czech locale the tests use. Does nothing when all of it is already there.
 set -euo pipefail
 
-# --web: only what the browser version needs (scripts/web.sh), see the end of this file.
-if [[ "${1:-}" == "--web" ]]; then
-  web=1
-else
-  web=0
-fi
+# --web: only what the browser version needs (scripts/web.sh); --windows: only what the
+# Windows cross-build and its tests under Wine need (scripts/windows.sh). Both fetch the
+# libraries' source packages, see the end of this file.
+web=0
+windows=0
+case "${1:-}" in
+  --web) web=1 ;;
+  --windows) windows=1 ;;
+esac
 
 packages=(
   # build
@@ -41,6 +44,17 @@ if [[ $web -eq 1 ]]; then
     # the page driven in a real browser, headless
     chromium chromium-driver python3-selenium)
 fi
+if [[ $windows -eq 1 ]]; then
+  # The cross compiler (its -posix flavour has std::thread), nasm for libjpeg-turbo's SIMD,
+  # the tools the source packages are unpacked and patched with, the packages' makers, and
+  # fonts-liberation whose fonts the executable embeds.
+  packages=(g++-mingw-w64-x86-64-posix nasm cmake ninja-build dpkg-dev python3 fonts-liberation
+    nsis zip
+    # the tests: the program under Wine on a real X server, driven and read as the end-to-end
+    # suite does (xdotool, xwininfo, XFixes through ctypes); the Czech locale Wine's user
+    # locale is taken from
+    wine64 xvfb xdotool x11-utils libxfixes3 locales)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -51,15 +65,19 @@ done
 need_locale=0
 [[ $web -eq 1 ]] || locale -a 2>/dev/null | grep -qix 'cs_CZ.utf8' || need_locale=1
 
-# FreeType and libjpeg for WebAssembly are built from the release's own source packages,
-# unpacked with Debian's patches applied, into a cache outside the repository.
+# FreeType and libjpeg for WebAssembly, and those and SDL2 for Windows, are built from the
+# release's own source packages, unpacked with Debian's patches applied, into a cache outside
+# the repository that both builds share.
 web_sources=${TARVELIO_WEB_SOURCES:-/var/cache/tarvelio-web}
+source_packages=()
+[[ $web -eq 1 ]] && source_packages=(freetype libjpeg-turbo)
+[[ $windows -eq 1 ]] && source_packages=(freetype libjpeg-turbo libsdl2)
+fetch=()
+for name in "${source_packages[@]}"; do
+  compgen -G "$web_sources/$name-[0-9]*/" >/dev/null || fetch+=("$name")
+done
 need_sources=0
-if [[ $web -eq 1 ]]; then
-  for name in freetype libjpeg-turbo; do
-    compgen -G "$web_sources/$name-[0-9]*/" >/dev/null || need_sources=1
-  done
-fi
+[[ ${#fetch[@]} -eq 0 ]] || need_sources=1
 
 if [[ ${#missing[@]} -eq 0 && $need_locale -eq 0 && $need_sources -eq 0 ]]; then
   exit 0
@@ -95,8 +113,8 @@ if [[ $need_sources -eq 1 ]]; then
     printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
       "$codename" | "${as_root[@]}" tee "$list" >/dev/null
   fi
-  echo "install-deps: fetching the FreeType and libjpeg-turbo sources into $web_sources" >&2
+  echo "install-deps: fetching the sources of ${fetch[*]} into $web_sources" >&2
   "${as_root[@]}" apt-get update -qq
   "${as_root[@]}" mkdir -p "$web_sources"
-  (cd "$web_sources" && "${as_root[@]}" apt-get source -qq freetype libjpeg-turbo >/dev/null)
+  (cd "$web_sources" && "${as_root[@]}" apt-get source -qq "${fetch[@]}" >/dev/null)
 fi

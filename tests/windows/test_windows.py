@@ -1,0 +1,292 @@
+#!/usr/bin/env python3
+"""Checks of the Windows build, run on Linux.
+
+  test_windows.py binary EXE          what the executable says of itself: only Windows' own
+                                      DLLs, the GUI subsystem, the version, the manifest, the icon
+  test_windows.py bare EXE            the bare SDL2 program under wine64 on a private Xvfb: its
+                                      window, its pixels, the DPI Wine gives it, input, exit status
+  test_windows.py packages SETUP ZIP  the zip's files; the installer run silently per user and
+                                      for all users, and its uninstaller
+
+Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing; under CI that fails).
+"""
+
+import os
+import struct
+import sys
+import tempfile
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, HERE)
+
+import pe  # noqa: E402
+import wine_session  # noqa: E402
+
+# Windows' own libraries the executables may load; a DLL of ours or of the compiler's runtime
+# (libstdc++-6, libgcc_s_seh-1, libwinpthread-1, SDL2) would not be on a school's computer.
+SYSTEM_DLLS = {
+    "advapi32.dll", "cfgmgr32.dll", "comctl32.dll", "comdlg32.dll", "dinput8.dll", "dwmapi.dll",
+    "gdi32.dll", "hid.dll", "imm32.dll", "kernel32.dll", "msvcrt.dll", "ntdll.dll", "ole32.dll",
+    "oleaut32.dll", "setupapi.dll", "shell32.dll", "shlwapi.dll", "user32.dll", "uxtheme.dll",
+    "version.dll", "winmm.dll", "ws2_32.dll",
+}
+VERSION = (1, 0, 0, 24)
+UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarvelio"
+PACKAGE_FILES = {"tarvelio.exe", "LICENSE.txt", "NOTICES.txt"}
+
+
+class Checks:
+    def __init__(self):
+        self.failures = 0
+
+    def check(self, ok, what, detail=""):
+        print(("ok   " if ok else "FAIL ") + what + (f": {detail}" if detail and not ok else ""),
+              flush=True)
+        if not ok:
+            self.failures += 1
+        return ok
+
+    def equal(self, got, want, what):
+        return self.check(got == want, what, f"got {got!r}, want {want!r}")
+
+
+def skip_or_fail(reason):
+    print(f"skip: {reason}")
+    return 1 if os.environ.get("CI") else 77
+
+
+# ------------------------------------------------------------------------------ binary
+
+
+def check_binary(c, exe):
+    with open(exe, "rb") as f:
+        image = pe.PE(f.read())
+    imports = [name.lower() for name in image.imports()]
+    c.check(imports and set(imports) <= SYSTEM_DLLS, "imports only Windows' own DLLs",
+            f"also {sorted(set(imports) - SYSTEM_DLLS)}")
+    c.equal(image.subsystem, pe.SUBSYSTEM_GUI, "GUI subsystem (no console window)")
+
+    versions = image.resources(pe.RT_VERSION)
+    if c.equal(len(versions), 1, "one version resource"):
+        (_, language), block = next(iter(versions.items()))
+        info = pe.read_version(block)
+        c.equal(info["file"], VERSION, "numeric file version")
+        c.equal(info["product"], VERSION, "numeric product version")
+        c.equal(info["translations"], [(0x0405, 1250)], "translation: Czech, code page 1250")
+        c.equal(list(info["strings"]), ["040504E2"], "one string table, Czech in 1250")
+        texts = next(iter(info["strings"].values()), {})
+        c.equal(texts.get("FileVersion"), "1.0.0.24", "file version text")
+        c.equal(texts.get("ProductVersion"), "1.0.0.0", "product version text")
+        others = {k: v for k, v in texts.items() if k not in ("FileVersion", "ProductVersion")}
+        c.check(others and not any(others.values()), "every other text is empty", repr(others))
+
+    manifests = list(image.resources(pe.RT_MANIFEST).items())
+    if c.equal([key[0] for key, _ in manifests], [1], "one manifest, resource 1"):
+        text = manifests[0][1].decode("utf-8")
+        for needle in ('level="asInvoker"', ">PerMonitorV2", ">true/pm<",
+                       'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"',
+                       'version="1.0.0.24"'):
+            c.check(needle in text, f"manifest has {needle}")
+
+    groups = image.resources(pe.RT_GROUP_ICON)
+    names = [key[0] for key in groups]
+    # The first group is the one Explorer and SDL's window class take.
+    c.equal(names[:1], ["MAINICON"], "icon group MAINICON first")
+    if groups:
+        sizes = pe.icon_group_sizes(next(iter(groups.values())))
+        c.equal(sorted(w for w, _, _ in sizes), [16, 22, 24, 32, 48, 64, 128, 256],
+                "icon sizes 16 to 256 px")
+        c.check(all(bits == 32 for _, _, bits in sizes), "every icon has 32 bits (alpha)")
+        icons = image.resources(pe.RT_ICON)
+        c.equal(len(icons), len(sizes), "an image for each size")
+        drawn = read_argb(os.path.join(REPO, "assets", "application_icon.argb"))
+        for (_, _), body in icons.items():
+            if body[:4] == b"\x89PNG":
+                continue  # the 256 px one, which Windows reads as it is
+            size, rows = read_dib(body)
+            c.check(drawn.get(size) == rows, f"{size} px icon has the Linux icon's pixels")
+
+
+def read_argb(path):
+    """{size: [rows of 0xAARRGGBB little-endian bytes, top first]} of the icon set Linux uses."""
+    with open(path, "rb") as f:
+        data = f.read()
+    images, at = {}, 0
+    while at < len(data):
+        width, height = struct.unpack_from("<II", data, at)
+        at += 8
+        images[width] = [data[at + 4 * width * y : at + 4 * width * (y + 1)] for y in range(height)]
+        at += 4 * width * height
+    return images
+
+
+def read_dib(body):
+    """(size, rows top first as B G R A bytes) of a 32-bit icon image: rows are stored bottom up,
+    and the alpha is taken as stored (the AND mask below only matters where alpha is ignored)."""
+    _, width, height2, _, bits = struct.unpack_from("<IiiHH", body)
+    if bits != 32 or height2 != 2 * width:
+        return width, None
+    stride = 4 * width
+    rows = [body[40 + stride * y : 40 + stride * (y + 1)] for y in range(width)]
+    return width, rows[::-1]
+
+
+# ------------------------------------------------------------------------------ bare
+
+
+def check_bare(c, exe, work):
+    name = os.path.basename(exe)
+    with wine_session.WineSession(os.path.join(work, "s1024"), 1024, 768) as s:
+        report = os.path.join(s.work, "report.txt")
+        s.launch(exe, s.windows_path(report))
+        window = s.wait_window(name)
+        if c.check(window is not None, "the window shows at 1024 x 768", s.program_output()):
+            c.equal(s.window_geometry(window), (0, 0, 1024, 768), "borderless at the display's bounds")
+            c.check(s.wait_colour(512, 384, "F7F7EF", 20000), "first frame drawn")
+            shot = s.grab()
+            shot.save_png(os.path.join(work, "bare-1024x768.png"))
+            face = (112, 84, 800, 600)
+            c.equal(shot.box("F7F7EF"), face, "the face centred, 800 x 600")
+            c.equal(shot.not_black(outside=face), 0, "black around it")
+            c.equal(read_report(report), {"driver": "windows", "display": "0,0,1024,768",
+                                          "dpi": "96", "format": "SDL_PIXELFORMAT_RGB888"}, "what SDL found")
+            s.xdotool("mousemove", "600", "400", "click", "1")
+            c.equal(s.wait_exit(20000), 11, "a click reaches it (status 10 + button)")
+
+        s.launch(exe)
+        if c.check(s.wait_window(name) is not None, "started again"):
+            s.wait_colour(512, 384, "F7F7EF", 20000)
+            s.xdotool("key", "alt+F4")
+            c.equal(s.wait_exit(20000), 0, "Alt+F4 ends it with 0")
+
+    with wine_session.WineSession(os.path.join(work, "s1920"), 1920, 1080) as s:
+        s.set_dpi(144)
+        report = os.path.join(s.work, "report.txt")
+        s.launch(exe, s.windows_path(report))
+        if c.check(s.wait_window(name) is not None, "the window shows at 1920 x 1080, 144 dpi"):
+            c.check(s.wait_colour(960, 540, "F7F7EF", 20000), "first frame drawn at 144 dpi")
+            s.grab().save_png(os.path.join(work, "bare-1920x1080-144dpi.png"))
+            got = read_report(report)
+            c.equal((got.get("dpi"), got.get("display")), ("144", "0,0,1920,1080"),
+                    "Wine's LogPixels reaches the program, in pixels of a DPI-aware process")
+
+
+def read_report(path):
+    """What the bare program wrote of its display, once it has written all four lines (it
+    writes them after its first frame, which is what the checks wait for)."""
+    got = {}
+
+    def complete():
+        if os.path.exists(path):
+            with open(path) as f:
+                got.update(line.strip().split("=", 1) for line in f if "=" in line)
+        return len(got) >= 4
+
+    wine_session.wait_until(10000, complete, 0.1)
+    return got
+
+
+# ------------------------------------------------------------------------------ packages
+
+
+def lnk_target_named(path, name):
+    """Whether a shell link names the file (as ANSI or UTF-16 text in its binary form)."""
+    with open(path, "rb") as f:
+        data = f.read().lower()
+    return name.encode() in data or name.encode("utf-16-le") in data
+
+
+def check_zip(c, zip_path):
+    with zipfile.ZipFile(zip_path) as z:
+        names = set(z.namelist())
+        c.equal(names, PACKAGE_FILES, "the zip holds the program, its licence and the notices, flat")
+        notices = z.read("NOTICES.txt").decode("utf-8-sig") if "NOTICES.txt" in names else ""
+        for section in ("\r\nFreeType\r\n", "The FreeType Project LICENSE", "\r\nlibjpeg-turbo\r\n",
+                        "Independent JPEG Group", "Simple DirectMedia Layer", "zlib",
+                        "Liberation", "GNU GENERAL PUBLIC LICENSE", "winpthreads"):
+            c.check(section in notices, f"NOTICES.txt has {section.strip()!r}")
+        c.check("\n" not in notices.replace("\r\n", ""), "NOTICES.txt has Windows line ends")
+        return z.read("tarvelio.exe") if "tarvelio.exe" in names else b""
+
+
+def check_installer(c, s, setup, exe_bytes, all_users):
+    mode = "for all users" if all_users else "per user"
+    args = ["/S", "/AllUsers"] if all_users else ["/S"]
+    done = s.wine(s.windows_path(setup), *args, check=False, timeout=300)
+    s.wineserver_wait()
+    c.equal(done.returncode, 0, f"silent install {mode} succeeds")
+
+    hive, other = ("HKLM", "HKCU") if all_users else ("HKCU", "HKLM")
+    folder, programs = s.expand(
+        r"%ProgramW6432%\Tarvelio" if all_users else r"%LOCALAPPDATA%\Programs\Tarvelio",
+        r"%ProgramData%\Microsoft\Windows\Start Menu\Programs" if all_users
+        else r"%APPDATA%\Microsoft\Windows\Start Menu\Programs")
+    unix_folder = s.unix_path(folder)
+    shortcut = os.path.join(s.unix_path(programs), "Tarvelio.lnk")
+
+    present = set(os.listdir(unix_folder)) if os.path.isdir(unix_folder) else set()
+    c.equal(present, PACKAGE_FILES | {"uninstall.exe"}, f"files in {folder}")
+    if "tarvelio.exe" in present:
+        with open(os.path.join(unix_folder, "tarvelio.exe"), "rb") as f:
+            c.check(f.read() == exe_bytes, "the installed program is the zip's")
+    c.check(os.path.isfile(shortcut) and lnk_target_named(shortcut, "tarvelio.exe"),
+            f"Start-menu shortcut {programs}\\Tarvelio.lnk to the program")
+    entry = s.reg_query(f"{hive}\\{UNINSTALL_KEY}") or {}
+    c.equal(entry.get("DisplayName"), "Tarvelio", f"uninstall entry in {hive}")
+    c.equal(entry.get("DisplayVersion"), "1.0.0.24", "its version")
+    c.equal(entry.get("UninstallString"), f'"{folder}\\uninstall.exe"', "its uninstaller")
+    c.equal(entry.get("DisplayIcon"), f"{folder}\\tarvelio.exe,0", "its icon")
+    c.equal(s.reg_query(f"{other}\\{UNINSTALL_KEY}"), None, f"nothing in {other}")
+
+    # The uninstaller copies itself away and returns at once; the wineserver knows when it ends.
+    done = s.wine(f"{folder}\\uninstall.exe", "/S", check=False, timeout=300)
+    s.wineserver_wait()
+    c.equal(done.returncode, 0, f"silent uninstall {mode} starts")
+    c.check(not os.path.exists(unix_folder), "the program's folder is gone",
+            str(os.listdir(unix_folder)) if os.path.isdir(unix_folder) else "")
+    c.check(not os.path.exists(shortcut), "the shortcut is gone")
+    c.equal(s.reg_query(f"{hive}\\{UNINSTALL_KEY}"), None, "the uninstall entry is gone")
+
+
+def check_packages(c, setup, zip_path, work):
+    exe_bytes = check_zip(c, zip_path)
+    with wine_session.WineSession(os.path.join(work, "install"), 1024, 768) as s:
+        for all_users in (False, True):
+            check_installer(c, s, setup, exe_bytes, all_users)
+
+
+# ------------------------------------------------------------------------------ main
+
+
+def main(argv):
+    if len(argv) < 3 or argv[1] not in ("binary", "bare", "packages"):
+        print(__doc__, file=sys.stderr)
+        return 2
+    c = Checks()
+    if argv[1] == "binary":
+        check_binary(c, argv[2])
+    else:
+        missing = wine_session.missing_tools()
+        if missing:
+            return skip_or_fail(f"missing {', '.join(missing)}")
+        keep = os.environ.get("TARVELIO_WINDOWS_SHOTS")
+        with tempfile.TemporaryDirectory(prefix="tarvelio-wine-") as work:
+            try:
+                if argv[1] == "bare":
+                    check_bare(c, os.path.abspath(argv[2]), work)
+                else:
+                    check_packages(c, os.path.abspath(argv[2]), os.path.abspath(argv[3]), work)
+            finally:
+                if keep:
+                    os.makedirs(keep, exist_ok=True)
+                    for name in os.listdir(work):
+                        if name.endswith(".png"):
+                            os.replace(os.path.join(work, name), os.path.join(keep, name))
+    print(f"{c.failures} failed" if c.failures else "all passed")
+    return 1 if c.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
