@@ -33,6 +33,11 @@
     ok: 'OK'
   };
 
+  // Steps of the start for bench/web_first_frame.py, which reads them from the page.
+  function mark(step) {
+    if (performance.mark) performance.mark('tarvelio-' + step);
+  }
+
   var canvas = document.getElementById('canvas');
   var status = document.getElementById('status');
   var statusText = document.getElementById('status-text');
@@ -103,7 +108,10 @@
 
   var Module = window.Module = {
     canvas: canvas,
-    onRuntimeInitialized: function () { if (!halted) status.hidden = true; },
+    onRuntimeInitialized: function () {
+      mark('runtime');
+      if (!halted) status.hidden = true;
+    },
     onAbort: function (what) { report(document.title, say.failed + '\n' + what); },
     onExit: function () {
       document.body.classList.add('ended');
@@ -159,7 +167,9 @@
   });
   Module.instantiateWasm = function (imports, receive) {
     compiled.then(function (module) {
+      mark('compiled');
       return WebAssembly.instantiate(module, imports).then(function (instance) {
+        mark('instantiated');
         receive(instance, module);
       });
     }).catch(function (e) { report(document.title, say.failed + '\n' + e); });
