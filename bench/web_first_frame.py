@@ -107,7 +107,9 @@ def main():
     parser.add_argument("--page", action="append", help="page of the site to measure (index.html)")
     args = parser.parse_args()
     pages = args.page or ["index.html"]
-    os.environ.setdefault("EM_CACHE", os.path.join(os.path.dirname(os.path.abspath(args.site)), "emscripten-cache"))
+    cache = os.path.join(os.path.dirname(os.path.abspath(args.site)), "emscripten-cache")
+    if os.path.isdir(cache):
+        os.environ.setdefault("EM_CACHE", cache)
 
     options = webdriver.ChromeOptions()
     options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"

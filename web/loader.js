@@ -84,8 +84,23 @@
     var width = window.innerWidth, height = window.innerHeight;
     var fit = Math.min(width / 800, height / 600);
     var margin = Math.max((width - 800 * fit) / 2, (height - 600 * fit) / 2);
-    toggle.hidden = halted || !document.fullscreenEnabled || margin < toggle.offsetWidth + 16 ||
+    toggle.hidden = halted || !fullscreenEnabled() || margin < toggle.offsetWidth + 16 ||
       document.body.classList.contains('ended');
+  }
+
+  // Older iPads' Safari knows full screen only by its prefixed names.
+  function fullscreenEnabled() {
+    return Boolean(document.fullscreenEnabled || document.webkitFullscreenEnabled);
+  }
+
+  function toggleFullscreen() {
+    var root = document.documentElement;
+    if (document.fullscreenElement || document.webkitFullscreenElement) {
+      (document.exitFullscreen || document.webkitExitFullscreen).call(document);
+    } else {
+      var asked = (root.requestFullscreen || root.webkitRequestFullscreen).call(root);
+      if (asked && asked.catch) asked.catch(function () {});
+    }
   }
 
   function setUpFullscreen() {
@@ -94,15 +109,12 @@
     toggle.setAttribute('aria-label', say.fullscreen);
     toggle.hidden = false;  // measured before it is placed
     toggle.onclick = function () {
-      if (document.fullscreenElement) {
-        document.exitFullscreen();
-      } else {
-        document.documentElement.requestFullscreen().catch(function () {});
-      }
+      toggleFullscreen();
       canvas.focus();
     };
     window.addEventListener('resize', placeFullscreenToggle);
     document.addEventListener('fullscreenchange', placeFullscreenToggle);
+    document.addEventListener('webkitfullscreenchange', placeFullscreenToggle);
     placeFullscreenToggle();
   }
 
