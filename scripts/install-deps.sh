@@ -41,6 +41,8 @@ packages=(
 if [[ $web -eq 1 ]]; then
   # The compiler, and the tools the source packages are unpacked and patched with.
   packages=(emscripten cmake ninja-build dpkg-dev python3 fonts-liberation
+    # wasm-dis, to check that the module for browsers without SIMD holds none
+    binaryen
     # the page driven in a real browser, headless
     chromium chromium-driver python3-selenium)
 fi

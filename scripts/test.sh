@@ -26,7 +26,12 @@ echo "== the browser version"
 BUILD_WEB_DIR=$build-web bash "$root/scripts/web.sh" --build-only
 status=0
 skipped=0
-/usr/bin/python3 "$root/tests/web/test_web.py" "$build-web/site" "$build/tests/render_screen" || status=$?
+# test_web.py: the program in the page; test_page.py: the page around it (single file, fallback,
+# messages, full screen, offline app).
+for test in test_web test_page; do
+  /usr/bin/python3 "$root/tests/web/$test.py" "$build-web/site" "$build/tests/render_screen" ||
+    { status=$?; break; }
+done
 if [[ $status -eq 77 && -z "${CI:-}" ]]; then
   echo "test: the browser test was skipped: no headless browser here" >&2
   skipped=1

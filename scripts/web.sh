@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the browser version into build-web/site/ (index.html, index.js, index.wasm, and
-# notices.html with the licences of what it contains) and serves that folder on
-# http://localhost:8000. --build-only stops after the build.
+# Builds the browser version into build-web/site/ (index.html with its loader, the program as
+# index.js + index.wasm and, for browsers without WebAssembly SIMD, nosimd.js + nosimd.wasm, the
+# manifest, icons and service worker of the installable app, notices.html with the licences of
+# what it contains, and tarvelio.html: all of it in one file that runs from disk) and serves that
+# folder on http://localhost:8000. --build-only stops after the build.
 #
 # FreeType and libjpeg are compiled for WebAssembly from Debian's source packages, which
 # scripts/install-deps.sh --web fetches (with Debian's patches applied) into $TARVELIO_WEB_SOURCES.
@@ -49,27 +51,34 @@ fi
 # desktop's x86-64) and by halving elsewhere, which moves the odd grey level: with SSE2, through
 # WebAssembly's SIMD, the glyphs come out as on the desktop. The options are kept beside the
 # library, so a change of them rebuilds it.
-freetype_options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF
-  "-DCMAKE_C_FLAGS=-msimd128 -msse2"
-  -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON
-  -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON)
-if [[ ! -f "$prefix/lib/libfreetype.a" ||
-      "$(cat "$prefix/freetype.options" 2>/dev/null)" != "${freetype_options[*]}" ]]; then
-  src=$(source_dir freetype)
-  rm -rf "$build/freetype"
-  emcmake cmake -S "$src" -B "$build/freetype" -G Ninja -DCMAKE_INSTALL_PREFIX="$prefix" \
-    "${freetype_options[@]}" >/dev/null
-  nice -n 19 cmake --build "$build/freetype"
-  cmake --install "$build/freetype" >/dev/null
-  echo "${freetype_options[*]}" >"$prefix/freetype.options"
-fi
+build_freetype() {  # prefix, then the C flags
+  local into=$1 options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF "-DCMAKE_C_FLAGS=$2"
+    -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON
+    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON)
+  if [[ ! -f "$into/lib/libfreetype.a" ||
+        "$(cat "$into/freetype.options" 2>/dev/null)" != "${options[*]}" ]]; then
+    local src work=$build/freetype-$(basename "$into")
+    src=$(source_dir freetype)
+    rm -rf "$work"
+    emcmake cmake -S "$src" -B "$work" -G Ninja -DCMAKE_INSTALL_PREFIX="$into" "${options[@]}" >/dev/null
+    nice -n 19 cmake --build "$work"
+    cmake --install "$work" >/dev/null
+    echo "${options[*]}" >"$into/freetype.options"
+  fi
+}
+build_freetype "$prefix" "-msimd128 -msse2"
+# The module for browsers without SIMD takes FreeType's own flattening by halving instead.
+build_freetype "$build/third_party-nosimd" ""
 
 emcmake cmake -S "$root" -B "$build/program" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
   -DJPEG_LIBRARY="$prefix/lib/libjpeg.a" -DJPEG_INCLUDE_DIR="$prefix/include" \
   -DFREETYPE_LIBRARY="$prefix/lib/libfreetype.a" -DFREETYPE_INCLUDE_DIRS="$prefix/include/freetype2" \
-  >/dev/null
-nice -n 19 cmake --build "$build/program" --target tarvelio
+  -DTARVELIO_FREETYPE_NOSIMD="$build/third_party-nosimd/lib/libfreetype.a" >/dev/null
+nice -n 19 cmake --build "$build/program" --target tarvelio tarvelio_nosimd tarvelio_single
+# Had any of FreeType come from the SIMD library, the fallback would fail where it is needed.
+simd_ops=$(wasm-dis "$build/program/site/nosimd.wasm" | grep -cE '\b(v128|[if](8x16|16x8|32x4|64x2))\.' || true)
+[[ $simd_ops -eq 0 ]] || { echo "web: nosimd.wasm holds $simd_ops SIMD instructions" >&2; exit 1; }
 rm -rf "$build/site"
 cp -a "$build/program/site" "$build/site"
 
@@ -125,6 +134,20 @@ HEAD
   echo '</html>'
 }
 write_notices >"$build/site/notices.html"
+# The single file carries them as a section of its own page, shown by its licence link.
+python3 - "$build/site/tarvelio.html" "$build/site/notices.html" <<'PY'
+import sys
+page_path, notices_path = sys.argv[1:]
+notices = open(notices_path, encoding="utf-8").read()
+body = notices[notices.index("<body>") + len("<body>") : notices.index("</body>")]
+page = open(page_path, encoding="utf-8").read()
+assert page.count("<!--notices-->") == 1, "tarvelio.html has no place for the notices"
+open(page_path, "w", encoding="utf-8").write(page.replace("<!--notices-->", body))
+PY
+# The service worker's cache is named after what it holds: a new build is a new cache.
+version=$(cd "$build/site" && cat index.html index.js index.wasm nosimd.js nosimd.wasm notices.html \
+  manifest.webmanifest | sha256sum | cut -c1-16)
+sed "s/@CACHE_VERSION@/$version/" "$root/web/sw.js" >"$build/site/sw.js"
 echo "web: built $build/site" >&2
 
 if [[ $serve -eq 1 ]]; then

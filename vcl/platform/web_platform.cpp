@@ -87,7 +87,14 @@ EM_JS(void, BlackenPage, (), {
   canvas.style.cursor = 'default';
 });
 
-EM_JS(void, Alert, (const char* text), { window.alert(UTF8ToString(text)); });
+// The page's own box, over the canvas, where its loader provides one; the browser's alert else.
+EM_JS(void, ShowReportOnPage, (const char* title, const char* text), {
+  if (Module['tarvelioReport']) {
+    Module['tarvelioReport'](UTF8ToString(title), UTF8ToString(text));
+  } else {
+    window.alert(UTF8ToString(title) + "\n\n" + UTF8ToString(text));
+  }
+});
 // clang-format on
 
 // The page's size in device pixels, as a rectangle at the origin.
@@ -301,7 +308,7 @@ void SetCursor(TCursor cursor) {
 }
 
 bool ShowErrorBox(const std::string& title, const std::string& message) {
-  Alert((title + "\n\n" + message).c_str());
+  ShowReportOnPage(title.c_str(), message.c_str());
   return true;
 }
 

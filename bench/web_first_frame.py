@@ -1,0 +1,157 @@
+#!/usr/bin/python3
+"""Navigation to the first full picture: the page against a bare emscripten page that puts one
+800 x 600 frame with putImageData from a tiny module, in headless chromium at 800 x 600, cache
+disabled, both served from this machine, runs interleaved; prints the medians and their ratio.
+
+usage: web_first_frame.py SITE_DIR [--runs N] [--page NAME ...]
+The bare page is compiled here with emcc (EM_CACHE as scripts/web.sh leaves it in build-web/)."""
+import argparse
+import functools
+import http.server
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+
+BARE_C = r"""
+#include <emscripten.h>
+#include <stdint.h>
+#include <stdlib.h>
+
+int main(void) {
+  enum { kWidth = 800, kHeight = 600 };
+  uint32_t* pixels = malloc(kWidth * kHeight * 4);
+  for (int i = 0; i < kWidth * kHeight; ++i) pixels[i] = 0xFF000000u | (uint32_t)(i * 2654435761u >> 8);
+  EM_ASM({
+    const canvas = document.getElementById('canvas');
+    canvas.width = $1;
+    canvas.height = $2;
+    const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, $0, $1 * $2 * 4), $1, $2);
+    canvas.getContext('2d').putImageData(image, 0, 0);
+  }, pixels, kWidth, kHeight);
+  return 0;
+}
+"""
+BARE_SHELL = """<!doctype html>
+<html><head><meta charset="utf-8"><title>bare</title>
+<style>html, body { margin: 0; background: #000; } canvas { display: block; }</style></head>
+<body><canvas id="canvas"></canvas>
+<script>var Module = { canvas: document.getElementById('canvas') };</script>
+{{{ SCRIPT }}}
+</body></html>
+"""
+# The moment the putImageData calls have covered the canvas once: the first full picture.
+HOOK = """
+(() => {
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  let covered = 0;
+  CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
+    put.call(this, image, ...rest);
+    covered += image.width * image.height;
+    if (window.firstFrame === undefined && covered >= this.canvas.width * this.canvas.height) {
+      window.firstFrame = performance.now();
+    }
+  };
+})();
+"""
+
+
+def build_bare(where):
+    with open(os.path.join(where, "bare.c"), "w") as f:
+        f.write(BARE_C)
+    with open(os.path.join(where, "shell.html"), "w") as f:
+        f.write(BARE_SHELL)
+    env = dict(os.environ, NODE_PATH="/usr/share/nodejs")
+    subprocess.run(["emcc", "-O2", "bare.c", "-o", "index.html", "--shell-file", "shell.html",
+                    "-sENVIRONMENT=web", "-sMINIFY_HTML=0"], cwd=where, check=True, env=env)
+    return os.path.getsize(os.path.join(where, "index.wasm"))
+
+
+def serve(directory):
+    class Quiet(http.server.SimpleHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=directory))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def first_frame(driver, url):
+    driver.get("about:blank")
+    driver.get(url)
+    for _ in range(300):
+        at = driver.execute_script("return window.firstFrame;")
+        if at is not None:
+            steps = driver.execute_script(
+                "const e = performance.getEntriesByType('resource').find((r) => r.name.endsWith('.wasm'));"
+                "const steps = {downloaded: e ? e.responseEnd : null};"
+                "for (const m of performance.getEntriesByType('mark')) steps[m.name.replace('tarvelio-', '')] = m.startTime;"
+                "return steps;")
+            return at, steps
+        time.sleep(0.02)
+    raise RuntimeError(f"{url}: no full frame within 6 s")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("site")
+    parser.add_argument("--runs", type=int, default=9)
+    parser.add_argument("--page", action="append", help="page of the site to measure (index.html)")
+    args = parser.parse_args()
+    pages = args.page or ["index.html"]
+    cache = os.path.join(os.path.dirname(os.path.abspath(args.site)), "emscripten-cache")
+    if os.path.isdir(cache):
+        os.environ.setdefault("EM_CACHE", cache)
+
+    options = webdriver.ChromeOptions()
+    options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
+    for arg in ("--headless=new", "--no-sandbox", "--force-device-scale-factor=1", "--window-size=800,600"):
+        options.add_argument(arg)
+    with tempfile.TemporaryDirectory() as bare_dir:
+        bare_size = build_bare(bare_dir)
+        bare_server, site_server = serve(bare_dir), serve(args.site)
+        driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
+        try:
+            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                   {"width": 800, "height": 600, "deviceScaleFactor": 1, "mobile": False})
+            driver.execute_cdp_cmd("Network.enable", {})
+            driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+            driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})
+            driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": HOOK})
+            urls = {"bare": f"http://127.0.0.1:{bare_server.server_address[1]}/index.html"}
+            for page in pages:
+                urls[page] = f"http://127.0.0.1:{site_server.server_address[1]}/{page}"
+            times = {name: [] for name in urls}
+            for name, url in urls.items():  # one unmeasured round warms the browser
+                first_frame(driver, url)
+            for _ in range(args.runs):
+                for name, url in urls.items():
+                    times[name].append(first_frame(driver, url))
+        finally:
+            driver.quit()
+            bare_server.shutdown()
+            site_server.shutdown()
+    bare = statistics.median(t for t, _ in times["bare"])
+    print(f"first full frame at 800 x 600, medians of {args.runs} (cache disabled, local server)")
+    print(f"  bare emscripten page ({bare_size} B module): {bare:.0f} ms")
+    for page in pages:
+        frame = statistics.median(t for t, _ in times[page])
+        print(f"  {page}: {frame:.0f} ms, ratio {frame / bare:.2f}")
+        # Where the time went: the median moment of each step the page marks.
+        for step in ("downloaded", "compiled", "instantiated", "runtime"):
+            at = [s[step] for _, s in times[page] if s.get(step) is not None]
+            if at:
+                print(f"    {step}: {statistics.median(at):.0f} ms")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,278 @@
+#!/usr/bin/python3
+"""The page around the program, in headless chromium: the single file opened from disk, the
+module without SIMD, the messages where the browser cannot run it, the loading indicator, the
+report of a failed start, the full-screen toggle, and the installable app that works offline.
+
+usage: test_page.py SITE_DIR RENDER_SCREEN [--shots DIR]
+Exits 0 when every check passes, 1 with the failures listed, 77 when the browser is missing."""
+import argparse
+import base64
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from test_web import (WIDTH, HEIGHT, canvas_rgb, check, differing_pixels, failures,  # noqa: E402
+                      load, native_render, open_browser, serve, wait_for)
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
+
+CLOSE = (781, 13)
+# FreeType without SSE2 flattens curves by halving, not by forward differences: in the first
+# frame this many pixels of glyph edges take another grey level than on the desktop (measured
+# with this build's FreeType 2.12.1; a change here means the fallback draws differently).
+NOSIMD_DIFFERENCE = 1
+FORCE_NO_SIMD = "WebAssembly.validate = () => false;"
+REMOVE_WASM = "delete window.WebAssembly;"
+
+
+def language(tag):
+    """A script that makes the browser's language the given one (headless chromium keeps en-US
+    whatever --lang says)."""
+    return (f"Object.defineProperty(navigator, 'language', {{get: () => '{tag}', configurable: true}});"
+            f"Object.defineProperty(navigator, 'languages', {{get: () => ['{tag}'], configurable: true}});")
+
+
+def shot(driver, shots, name):
+    if shots:
+        data = driver.execute_cdp_cmd("Page.captureScreenshot", {"format": "png"})["data"]
+        with open(os.path.join(shots, name + ".png"), "wb") as f:
+            f.write(base64.b64decode(data))
+
+
+def before_load(driver, script):
+    """Runs the script in every new document before any of the page's own."""
+    return driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": script})["identifier"]
+
+
+def forget(driver, identifier):
+    driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": identifier})
+
+
+def text_of(driver, element_id):
+    return driver.execute_script(
+        "const e = document.getElementById(arguments[0]);"
+        "return e && e.getClientRects().length > 0 ? e.textContent : '';", element_id)
+
+
+def click(driver, x, y):
+    for kind in ("mouseMoved", "mousePressed", "mouseReleased"):
+        driver.execute_cdp_cmd("Input.dispatchMouseEvent",
+                               {"type": kind, "x": x, "y": y, "button": "left", "clickCount": 1})
+    time.sleep(0.3)
+
+
+def single_file(driver, site, native, native_end, shots):
+    """tarvelio.html from disk: the desktop's picture at start and after End, its notices
+    inside, and after the close icon a quiet word on how to start again."""
+    driver.get("file://" + os.path.abspath(os.path.join(site, "tarvelio.html")))
+    wait_for(lambda: driver.execute_script(
+        "const c = document.getElementById('canvas');"
+        "return c.width > 0 && c.getContext('2d').getImageData(400, 300, 1, 1).data[3] > 0;"))
+    time.sleep(0.5)
+    for what, expected in (("start", native), ("End", native_end)):
+        if what == "End":
+            ActionChains(driver).send_keys(Keys.END).perform()
+            time.sleep(0.3)
+        image = canvas_rgb(driver)
+        if shots:
+            with open(os.path.join(shots, f"single-file-{what}.ppm"), "wb") as f:
+                f.write(b"P6\n%d %d\n255\n" % image[:2] + image[2])
+        same_size = image[:2] == expected[:2]
+        differ = differing_pixels(image[2], expected[2]) if same_size else -1
+        print(f"test_page: the single file at {what}, {differ} pixels differ from the desktop's")
+        check(same_size and differ == 0, f"the single file at {what}: {image[:2]}, {differ} pixels differ")
+    fetched = driver.execute_script(
+        "return performance.getEntriesByType('resource').map((e) => e.name)"
+        ".filter((n) => !n.startsWith('data:'));")
+    check(fetched == [], f"the single file fetched {fetched}")
+    notices = driver.execute_script(
+        "return [document.querySelector('link[rel=license]').getAttribute('href'),"
+        " document.getElementById('notices').textContent];")
+    check(notices[0] == "#notices" and "The FreeType Project LICENSE" in notices[1]
+          and "LIBERATION font software" in notices[1], "the single file does not carry its notices")
+    click(driver, *CLOSE)
+    check(wait_for(lambda: "(F5)" in text_of(driver, "ended"), 3),
+          "after the close icon the page does not say how to start again")
+    shot(driver, shots, "single-file-ended")
+
+
+def without_simd(driver, base, site, native, shots):
+    """Without SIMD the served page runs the fallback module, which differs from the desktop by
+    the measured glyph pixels; the single file, which has no fallback, says what it needs."""
+    script = before_load(driver, FORCE_NO_SIMD)
+    try:
+        load(driver, base + "/index.html")
+        module = driver.execute_script(
+            "return [Module.tarvelioModule, performance.getEntriesByType('resource')"
+            ".map((e) => e.name.split('/').pop()).filter((n) => n.endsWith('.wasm'))];")
+        check(module == ["nosimd", ["nosimd.wasm"]], f"without SIMD the page loaded {module}")
+        image = canvas_rgb(driver)
+        differ = differing_pixels(image[2], native[2]) if image[:2] == native[:2] else -1
+        print(f"test_page: the module without SIMD, {differ} pixels differ from the desktop's")
+        check(differ == NOSIMD_DIFFERENCE,
+              f"the module without SIMD differs in {differ} pixels, not {NOSIMD_DIFFERENCE}")
+        driver.get("file://" + os.path.abspath(os.path.join(site, "tarvelio.html")))
+        time.sleep(1)
+        message = text_of(driver, "status-text")
+        check("WebAssembly SIMD" in message and "Chrome" in message,
+              f"the single file without SIMD says {message!r}")
+    finally:
+        forget(driver, script)
+
+
+def without_webassembly(driver, base, site, shots):
+    """Without WebAssembly both pages say so, in the browser's language, naming what is needed."""
+    for tag, expected in (("cs-CZ", "neumí WebAssembly"), ("en-GB", "has no WebAssembly")):
+        script = before_load(driver, REMOVE_WASM + language(tag))
+        try:
+            for url in (base + "/index.html",
+                        "file://" + os.path.abspath(os.path.join(site, "tarvelio.html"))):
+                driver.get(url)
+                time.sleep(0.5)
+                message = text_of(driver, "status-text")
+                check(expected in message and "Firefox" in message, f"{url} in {tag}: {message!r}")
+                check(text_of(driver, "report") == "", f"{url} in {tag} also reports a fault")
+            shot(driver, shots, f"no-webassembly-{tag}")
+        finally:
+            forget(driver, script)
+
+
+def loading_indicator(driver, base, shots):
+    """On a slow link the page says it is loading and shows how far, then the program starts."""
+    czech = before_load(driver, language("cs-CZ"))
+    driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+    driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+        "offline": False, "latency": 20, "downloadThroughput": 1_000_000, "uploadThroughput": 1_000_000})
+    try:
+        driver.get(base + "/index.html")
+        midway = wait_for(lambda: 0.2 < driver.execute_script(
+            "return document.getElementById('progress').value;") < 0.9, 10)
+        text = text_of(driver, "status-text")
+        check(midway and text == "Načítám Tarvelio…", f"while loading: progress seen {midway}, text {text!r}")
+        shot(driver, shots, "loading")
+        check(wait_for(lambda: text_of(driver, "status") == "" and driver.execute_script(
+            "return document.getElementById('canvas').width;") == WIDTH, 30),
+            "after loading, the indicator stays or the program does not start")
+    finally:
+        driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+            "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+        driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": False})
+        forget(driver, czech)
+
+
+def failed_start(driver, site, shots):
+    """A module that does not compile: the report is on the page in a box, as on the desktop."""
+    with tempfile.TemporaryDirectory() as tmp:
+        broken = os.path.join(tmp, "site")
+        shutil.copytree(site, broken)
+        with open(os.path.join(broken, "index.wasm"), "r+b") as f:
+            f.truncate(5000)
+        server = serve(broken)
+        czech = before_load(driver, language("cs-CZ"))
+        try:
+            driver.get(f"http://127.0.0.1:{server.server_address[1]}/index.html")
+            shown = wait_for(lambda: text_of(driver, "report") != "", 10)
+            report = driver.execute_script(
+                "return [document.getElementById('report-title').textContent,"
+                " document.getElementById('report-text').textContent];")
+            check(shown and report[0] == "Lumiraks - Tarvelio" and "nepodařilo spustit" in report[1],
+                  f"a module that does not compile shows {report}")
+            shot(driver, shots, "failed-start")
+        finally:
+            forget(driver, czech)
+            server.shutdown()
+            server.server_close()
+
+
+def fullscreen_toggle(driver, base, shots):
+    """The toggle shows only where the black margin beside the centred window has room for it,
+    never over the window, and one click makes the page full screen."""
+    try:
+        for width, height, shown in ((800, 600, False), (820, 600, False), (1024, 768, False),
+                                     (800, 800, True), (1024, 600, True)):
+            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                   {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+            load(driver, base + "/index.html")
+            box = driver.execute_script(
+                "const b = document.getElementById('fullscreen').getBoundingClientRect();"
+                "return b.width ? [b.left, b.top, b.right, b.bottom] : null;")
+            check((box is not None) == shown, f"at {width}x{height} the toggle is {'shown' if box else 'hidden'}")
+            if box:
+                scale = min(width / WIDTH, height / HEIGHT)
+                left, top = (width - WIDTH * scale) / 2, (height - HEIGHT * scale) / 2
+                apart = box[2] <= left or box[0] >= left + WIDTH * scale or box[3] <= top or box[1] >= top + HEIGHT * scale
+                check(apart, f"at {width}x{height} the toggle {box} lies over the window")
+        shot(driver, shots, "fullscreen-toggle")
+        click(driver, (box[0] + box[2]) / 2, (box[1] + box[3]) / 2)
+        check(wait_for(lambda: driver.execute_script("return document.fullscreenElement !== null;"), 3),
+              "a click on the toggle did not make the page full screen")
+    finally:
+        driver.execute_script("if (document.fullscreenElement) document.exitFullscreen();")
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": WIDTH, "height": HEIGHT, "deviceScaleFactor": 1, "mobile": False})
+
+
+def installable_offline(driver, site, shots):
+    """On localhost (a secure context) the page is installable, has its icon, and once loaded
+    starts again with the server gone."""
+    server = serve(site)
+    base = f"http://127.0.0.1:{server.server_address[1]}"
+    driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": False})
+    try:
+        load(driver, base + "/index.html")
+        cached = lambda: driver.execute_script(
+            "return window.tarvelioCached === true ||"
+            " (caches.match('index.wasm').then((r) => { window.tarvelioCached = !!r; }), false);")
+        check(wait_for(cached, 10), "the service worker did not keep the module")
+        errors = driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})["installabilityErrors"]
+        check(errors == [], f"not installable: {errors}")
+        icon = driver.execute_script(
+            "return fetch(document.querySelector('link[rel=icon]').href).then((r) => r.status);")
+        check(icon == 200, f"the page's icon answers {icon}")
+    finally:
+        server.shutdown()
+        server.server_close()
+    load(driver, base + "/index.html")
+    drawn = driver.execute_script(
+        "const c = document.getElementById('canvas');"
+        "return c.width > 0 && c.getContext('2d').getImageData(400, 300, 1, 1).data[3] > 0;")
+    check(drawn, "with the server gone the page does not start again")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("site")
+    parser.add_argument("render_screen")
+    parser.add_argument("--shots")
+    args = parser.parse_args()
+    if not shutil.which("chromedriver"):
+        print("test_page: chromium-driver is not installed", file=sys.stderr)
+        return 77
+    native = native_render(args.render_screen)
+    native_end = native_render(args.render_screen, "End")
+    server = serve(args.site)
+    base = f"http://127.0.0.1:{server.server_address[1]}"
+    driver = open_browser()
+    # Only the last scenario wants the service worker: elsewhere it would answer from its cache.
+    driver.execute_cdp_cmd("Network.enable", {})
+    driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})
+    try:
+        single_file(driver, args.site, native, native_end, args.shots)
+        without_simd(driver, base, args.site, native, args.shots)
+        without_webassembly(driver, base, args.site, args.shots)
+        loading_indicator(driver, base, args.shots)
+        failed_start(driver, args.site, args.shots)
+        fullscreen_toggle(driver, base, args.shots)
+        installable_offline(driver, args.site, args.shots)
+    finally:
+        driver.quit()
+        server.shutdown()
+    print(f"test_page: {len(failures)} failure(s)")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,207 @@
+// Starts the program in the page, or says on the page why it cannot. Runs before the program's
+// own JavaScript: it picks the module the browser can run, starts its download and compilation
+// at once (in parallel with the JavaScript), shows the download's progress, and gives the
+// program's reports, its abort and its end a place on the page instead of the console.
+// TARVELIO_SINGLE_FILE is set by the page: true where the module follows inline in this file.
+(function () {
+  'use strict';
+  var czech = /^cs\b/i.test(navigator.language || '');
+  var say = czech ? {
+    loading: 'Načítám Tarvelio…',
+    starting: 'Spouštím…',
+    noWasm: 'Tento prohlížeč neumí WebAssembly, a proto v něm Tarvelio nepoběží. ' +
+      'Otevřete stránku v novějším prohlížeči: Chrome nebo Edge od verze 91, Firefox od verze 89, ' +
+      'Safari od verze 16.4.',
+    noSimd: 'Tento prohlížeč neumí WebAssembly SIMD, které tento soubor potřebuje. ' +
+      'Otevřete ho v novějším prohlížeči (Chrome nebo Edge od verze 91, Firefox od verze 89, ' +
+      'Safari od verze 16.4), nebo spusťte Tarvelio ze stránky na webovém serveru: ta má verzi i bez SIMD.',
+    failed: 'Program se nepodařilo spustit:',
+    ended: 'Program skončil. Znovu ho spustíte obnovením stránky (F5).',
+    fullscreen: 'Celá obrazovka',
+    ok: 'OK'
+  } : {
+    loading: 'Loading Tarvelio…',
+    starting: 'Starting…',
+    noWasm: 'This browser has no WebAssembly, so Tarvelio cannot run in it. ' +
+      'Open the page in a newer browser: Chrome or Edge 91, Firefox 89, Safari 16.4 or later.',
+    noSimd: 'This browser has no WebAssembly SIMD, which this file needs. Open it in a newer ' +
+      'browser (Chrome or Edge 91, Firefox 89, Safari 16.4 or later), or start Tarvelio from the ' +
+      'page on a web server: it has a version without SIMD.',
+    failed: 'The program could not start:',
+    ended: 'The program has ended. Reload the page (F5) to start it again.',
+    fullscreen: 'Full screen',
+    ok: 'OK'
+  };
+
+  // Steps of the start for bench/web_first_frame.py, which reads them from the page.
+  function mark(step) {
+    if (performance.mark) performance.mark('tarvelio-' + step);
+  }
+
+  var canvas = document.getElementById('canvas');
+  var status = document.getElementById('status');
+  var statusText = document.getElementById('status-text');
+  var progress = document.getElementById('progress');
+  var halted = false;  // a message stands on the page: nothing may replace it
+
+  function show(text, withProgress) {
+    statusText.textContent = text;
+    progress.hidden = !withProgress;
+    status.hidden = false;
+  }
+
+  function stop(text) {
+    halted = true;
+    show(text, false);
+    status.className = 'message';
+  }
+
+  // The desktop shows a start-up fault in a box with the program's title and an OK button.
+  function report(title, message) {
+    if (halted) return;
+    status.hidden = true;
+    document.getElementById('report-title').textContent = title;
+    document.getElementById('report-text').textContent = message;
+    var box = document.getElementById('report');
+    box.hidden = false;
+    var ok = document.getElementById('report-ok');
+    ok.textContent = say.ok;
+    ok.onclick = function () { box.hidden = true; };
+    ok.focus();
+  }
+
+  // A tiny module that returns an i8x16.splat: it validates only where SIMD is there.
+  function hasSimd() {
+    return WebAssembly.validate(new Uint8Array([
+      0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 0x60, 0, 1, 0x7b, 3, 2, 1, 0,
+      10, 8, 1, 6, 0, 0x41, 0, 0xfd, 0x0f, 0x0b]));
+  }
+
+  // The toggle sits in the page's top right corner, which is black only where the window,
+  // centred at the largest scale that fits, leaves a margin wider or taller than the toggle.
+  function placeFullscreenToggle() {
+    var toggle = document.getElementById('fullscreen');
+    var width = window.innerWidth, height = window.innerHeight;
+    var fit = Math.min(width / 800, height / 600);
+    var margin = Math.max((width - 800 * fit) / 2, (height - 600 * fit) / 2);
+    toggle.hidden = halted || !fullscreenEnabled() || margin < toggle.offsetWidth + 16 ||
+      document.body.classList.contains('ended');
+  }
+
+  // Older iPads' Safari knows full screen only by its prefixed names.
+  function fullscreenEnabled() {
+    return Boolean(document.fullscreenEnabled || document.webkitFullscreenEnabled);
+  }
+
+  function toggleFullscreen() {
+    var root = document.documentElement;
+    if (document.fullscreenElement || document.webkitFullscreenElement) {
+      (document.exitFullscreen || document.webkitExitFullscreen).call(document);
+    } else {
+      var asked = (root.requestFullscreen || root.webkitRequestFullscreen).call(root);
+      if (asked && asked.catch) asked.catch(function () {});
+    }
+  }
+
+  function setUpFullscreen() {
+    var toggle = document.getElementById('fullscreen');
+    toggle.title = say.fullscreen;
+    toggle.setAttribute('aria-label', say.fullscreen);
+    toggle.hidden = false;  // measured before it is placed
+    toggle.onclick = function () {
+      toggleFullscreen();
+      canvas.focus();
+    };
+    window.addEventListener('resize', placeFullscreenToggle);
+    document.addEventListener('fullscreenchange', placeFullscreenToggle);
+    document.addEventListener('webkitfullscreenchange', placeFullscreenToggle);
+    placeFullscreenToggle();
+  }
+
+  var Module = window.Module = {
+    canvas: canvas,
+    onRuntimeInitialized: function () {
+      mark('runtime');
+      if (!halted) status.hidden = true;
+    },
+    onAbort: function (what) { report(document.title, say.failed + '\n' + what); },
+    onExit: function () {
+      document.body.classList.add('ended');
+      placeFullscreenToggle();
+      if (!halted) document.getElementById('ended').textContent = say.ended;
+    },
+    tarvelioReport: report
+  };
+  setUpFullscreen();
+  canvas.focus();
+
+  if (typeof WebAssembly !== 'object' || typeof WebAssembly.validate !== 'function') {
+    stop(say.noWasm);
+    // The inline program of the single file would only abort on its own.
+    Module.instantiateWasm = function () { return {}; };
+    return;
+  }
+  var simd = hasSimd();
+  if (TARVELIO_SINGLE_FILE) {
+    if (!simd) {
+      stop(say.noSimd);
+      Module.instantiateWasm = function () { return {}; };
+    } else {
+      show(say.starting, false);
+    }
+    return;
+  }
+
+  // The served page: the module with SIMD, or the one without, downloaded while the
+  // program's JavaScript arrives; compiled as it streams in.
+  var name = simd ? 'index' : 'nosimd';
+  show(say.loading, true);
+  function counted(response) {
+    if (!response.ok) throw new Error(response.url + ': ' + response.status);
+    var total = Number(response.headers.get('Content-Length')) || 0;
+    if (!response.body || typeof TransformStream !== 'function' || !total) return response;
+    var received = 0;
+    var body = response.body.pipeThrough(new TransformStream({
+      transform: function (chunk, controller) {
+        received += chunk.length;
+        progress.value = Math.min(received / total, 1);
+        if (received >= total) show(say.starting, false);
+        controller.enqueue(chunk);
+      }
+    }));
+    return new Response(body, {headers: {'Content-Type': 'application/wasm'}});
+  }
+  var compiled = fetch(name + '.wasm').then(counted).then(function (response) {
+    var streams = typeof WebAssembly.compileStreaming === 'function' &&
+      response.headers.get('Content-Type') === 'application/wasm';
+    return streams ? WebAssembly.compileStreaming(response)
+      : response.arrayBuffer().then(function (bytes) { return WebAssembly.compile(bytes); });
+  });
+  Module.instantiateWasm = function (imports, receive) {
+    compiled.then(function (module) {
+      mark('compiled');
+      return WebAssembly.instantiate(module, imports).then(function (instance) {
+        mark('instantiated');
+        receive(instance, module);
+      });
+    }).catch(function (e) { report(document.title, say.failed + '\n' + e); });
+    return {};
+  };
+  var script = document.createElement('script');
+  script.src = name + '.js';
+  script.onerror = function () { report(document.title, say.failed + '\n' + script.src); };
+  document.body.appendChild(script);
+  Module.tarvelioModule = name;
+
+  // Offline use and installing as an app: only where the browser allows a service worker (a
+  // secure context: https, or localhost).
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    window.addEventListener('load', function () {
+      navigator.serviceWorker.register('sw.js').then(function () {
+        return navigator.serviceWorker.ready;
+      }).then(function (registration) {
+        registration.active.postMessage({keep: [name + '.js', name + '.wasm']});
+      }).catch(function () {});
+    });
+  }
+})();
