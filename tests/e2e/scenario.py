@@ -285,3 +285,20 @@ def sounding(audio):
             return file.read().strip(b"\0") != b""
     except OSError:
         return False
+
+
+def titled_windows(s):
+    """(id, width, height) of each window of the tree titled as the program."""
+    found = []
+    for line in s.session.tool("xwininfo", "-root", "-tree").splitlines():
+        if f'"{TITLE}"' not in line:
+            continue
+        fields = line.split()
+        for field in fields:
+            size = field.split("+")[0]
+            if "x" in size and field.count("+") + field.count("-") >= 2:
+                width, _, height = size.partition("x")
+                if width.isdigit() and height.isdigit():
+                    found.append((fields[0], int(width), int(height)))
+                    break
+    return found

@@ -10,7 +10,7 @@ import time
 
 from xsession import wait_until
 from scenario import (AT_20, AT_350, DETAIL_20, DETAIL_350, TITLE, TOOLTIP_COLOUR, WINDOW_COLOUR,
-                      Entry, check_one_window, colour_count)
+                      Entry, check_one_window, colour_count, titled_windows)
 
 
 def scenario_geometry(s):
@@ -486,23 +486,6 @@ def _resized_to_fit(s):
 # ------------------------------------------------------------------- displays of other depths
 
 
-def _titled_windows(s):
-    """(id, width, height) of each window of the tree titled as the program."""
-    found = []
-    for line in s.session.tool("xwininfo", "-root", "-tree").splitlines():
-        if f'"{TITLE}"' not in line:
-            continue
-        fields = line.split()
-        for field in fields:
-            size = field.split("+")[0]
-            if "x" in size and field.count("+") + field.count("-") >= 2:
-                width, _, height = size.partition("x")
-                if width.isdigit() and height.isdigit():
-                    found.append((fields[0], int(width), int(height)))
-                    break
-    return found
-
-
 def scenario_display_depth_16(s):
     """A 16-bit display works: the one window of the process comes up over the whole screen,
     titled as the program, and the program keeps running."""
@@ -524,10 +507,10 @@ def scenario_display_depth_8(s):
     its UTF-8 title on this server) and answered with Return."""
     env = {"SDL_VIDEODRIVER": "x11", "SDL_AUDIODRIVER": "dummy", "LC_ALL": "cs_CZ.UTF-8"}
     s.session.start_program(s.exe, env)
-    if not wait_until(10000, lambda: _titled_windows(s), 0.1):
+    if not wait_until(10000, lambda: titled_windows(s), 0.1):
         s.abort("8-bit display: no window and no report within 10 s")
     time.sleep(0.5)  # settled: the box is the only window, not the first of several
-    boxes = _titled_windows(s)
+    boxes = titled_windows(s)
     screen = (s.session.width, s.session.height)
     if len(boxes) != 1 or boxes[0][1:] in ((800, 600), screen):
         s.abort(f"8-bit display: the program's windows appeared: {boxes}")
