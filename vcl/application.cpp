@@ -377,6 +377,7 @@ void TApplication::Dispatch(const platform::Event& event) {
       break;
     case EventType::FocusLost:
     case EventType::Hidden:
+    case EventType::PressCancelled:
       EndPress();
       break;
     case EventType::Exposed:
@@ -425,6 +426,9 @@ void TApplication::DispatchPointer(const platform::Event& event) {
   if (button && event.button == MouseButton::Other) return;
   TForm* form = capture_ != nullptr ? capture_ : FormAt(pointer_);
   if (form == nullptr) return;
+  // The form measures a finger's reach in its own pixels: at its scale, and it knows the kind
+  // before it looks for the control under the pointer.
+  form->SetPointer(event.pointer, event.reach);
   if (event.type == EventType::MouseDown) heldButtons_ |= ButtonBit(event.button);
   if (event.type == EventType::MouseDown && capture_ == nullptr) {
     capture_ = form;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "vcl/application.h"
 #include "vcl/exception.h"
@@ -110,23 +111,57 @@ TControl* TForm::FindControl(std::string_view name) const {
   return nullptr;
 }
 
+namespace {
+// A control the pointer does something with: the ones a finger aims at.
+bool AnswersPointer(const TControl& control) {
+  return control.CanFocus() || control.Cursor == TCursor::crHandPoint ||
+         static_cast<bool>(control.OnClick);
+}
+}  // namespace
+
+// For a finger, a control that answers the pointer wins over a passive one drawn above it, and
+// failing both, the first whose target grown to a fingertip holds the point.
 TControl* TForm::ControlAt(Point p) const {
+  const int reach = PointerReach();
+  TControl* passive = nullptr;
   for (std::size_t i = controls_.size(); i-- > 0;) {  // topmost first
     TControl& control = *controls_[i];
     if (control.Visible() && PointerArea(control).Contains(p) &&
         control.HitTest({p.x - control.Left(), p.y - control.Top()})) {
+      if (reach == 0 || AnswersPointer(control)) return &control;
+      if (passive == nullptr) passive = &control;
+    }
+  }
+  if (reach == 0) return nullptr;
+  for (std::size_t i = controls_.size(); i-- > 0;) {
+    TControl& control = *controls_[i];
+    if (control.Visible() && AnswersPointer(control) && PointerArea(control).Contains(p)) {
       return &control;
     }
   }
-  return nullptr;
+  return passive;
 }
 
 // A control that shrinks when the pointer comes (a button whose hovered picture is smaller)
 // keeps the place it had until the pointer leaves that place, so a pointer resting on the
-// edge does not flip it back and forth.
+// edge does not flip it back and forth. For a finger, a small target grows to a fingertip.
 Rect TForm::PointerArea(const TControl& control) const {
-  if (&control != hover_) return control.BoundsRect();
-  return control.BoundsRect().United(hoverArea_);
+  Rect area = control.BoundsRect();
+  if (&control == hover_) area = area.United(hoverArea_);
+  const int reach = PointerReach();
+  if (reach > 0 && AnswersPointer(control)) area = area.United(area.GrownTo(reach));
+  return area;
+}
+
+void TForm::SetPointer(PointerKind kind, int reach) {
+  pointerKind_ = kind;
+  pointerReach_ = std::max(0, reach);
+  if (kind == PointerKind::Touch) HideTooltip();
+}
+
+int TForm::PointerReach() const {
+  if (pointerReach_ == 0) return 0;
+  return static_cast<int>(std::ceil(pointerReach_ / scale_));
 }
 
 void TForm::SetActiveControl(TControl* control) {
@@ -297,7 +332,9 @@ void TForm::PointerAt(std::optional<Point> p) {
   if (now != nullptr) {
     TMessage enter{CM_MOUSEENTER};
     now->Dispatch(enter);
-    if (now->ShowHint && !now->Hint.empty() && Application != nullptr) {
+    // A finger covers what a tooltip would explain, and lifts before it could be read.
+    if (now->ShowHint && !now->Hint.empty() && pointerKind_ != PointerKind::Touch &&
+        Application != nullptr) {
       hintTimer_ = Application->StartTimer(kHintDelayMs, 0, [this] {
         ShowTooltip();
         return false;

@@ -71,6 +71,13 @@ class TForm : public TObject {
   // The control that takes the pointer at p (topmost first), and where a control does.
   TControl* ControlAt(Point p) const;
   Rect PointerArea(const TControl& control) const;
+  // What points at the form from here on, and for a finger the least size of a target in canvas
+  // pixels (0 for a precise pointer): small targets that answer the pointer take a finger
+  // anywhere in that size around their centre, nothing drawn changes, and a finger shows no
+  // tooltip.
+  void SetPointer(PointerKind kind, int reach);
+  // The least size of a target for the pointer now, in design pixels; 0 for a precise pointer.
+  int PointerReach() const;
   TControl* ActiveControl() const { return activeControl_; }
   // Focus frames stay hidden from someone who only uses the mouse: they appear once a key has
   // done something in this window (or Tab was pressed), and stay for the rest of the run.
@@ -151,6 +158,8 @@ class TForm : public TObject {
   TControl* hover_ = nullptr;
   Rect hoverArea_;  // the hovered control's bounds when the pointer came
   Point pointer_{};
+  PointerKind pointerKind_ = PointerKind::Mouse;
+  int pointerReach_ = 0;  // canvas pixels
   std::optional<Tooltip> tooltip_;
   TimerHandle hintTimer_;
 };

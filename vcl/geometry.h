@@ -39,6 +39,12 @@ struct Rect {
     const int t = std::min(top, o.top);
     return {l, t, std::max(Right(), o.Right()) - l, std::max(Bottom(), o.Bottom()) - t};
   }
+  // At least `least` wide and high, around the same centre; as large as it was where larger.
+  Rect GrownTo(int least) const {
+    const int w = std::max(width, least);
+    const int h = std::max(height, least);
+    return {left - (w - width) / 2, top - (h - height) / 2, w, h};
+  }
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 

@@ -27,4 +27,8 @@ enum class Key {
 
 enum class TCursor { crDefault, crHandPoint };
 
+// What points: a mouse hovers and is precise; a pen and a finger touch down with no hover, and a
+// finger covers far more than a pixel.
+enum class PointerKind { Mouse, Pen, Touch };
+
 }  // namespace vcl

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "vcl/application.h"
+#include "vcl/form.h"
 #include "vcl/property_value.h"
 
 namespace vcl {
@@ -111,7 +112,9 @@ void TTrackBar::MoveBy(int delta) {
 void TTrackBar::MouseDown(MouseButton button, Point p) {
   if (button != MouseButton::Left) return;
   const Rect thumb = ThumbRect();
-  if (thumb.Contains(p)) {
+  // A finger takes the thumb anywhere within a fingertip of its centre.
+  const int reach = Parent() != nullptr ? Parent()->PointerReach() : 0;
+  if (thumb.GrownTo(reach).Contains(p)) {
     dragging_ = true;
     dragOffset_ = p.x - (thumb.left + kThumbWidth / 2);
     return;

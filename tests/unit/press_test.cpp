@@ -44,6 +44,21 @@ class Press : public ::testing::Test {
     Send(EventType::MouseDown, at, button);
     Send(EventType::MouseUp, at, button);
   }
+  // A finger, as the page reports it: no hover, a fingertip of `reach` surface pixels, and the
+  // pointer gone once it lifts.
+  void Finger(EventType type, Point at, int reach = 34) {
+    Event event;
+    event.type = type;
+    event.position = at;
+    event.pointer = vcl::PointerKind::Touch;
+    event.reach = reach;
+    app.HandleEvent(event);
+  }
+  void Tap(Point at, int reach = 34) {
+    Finger(EventType::MouseDown, at, reach);
+    Finger(EventType::MouseUp, at, reach);
+    Finger(EventType::MouseLeave, at, reach);
+  }
   Point OnScreen(Point client) const { return {Form1->Left + client.x, Form1->Top + client.y}; }
   Point ChannelRight() const { return OnScreen({500, 475}); }
   int Temperature() const { return Form1->teplota->Position(); }
@@ -121,6 +136,60 @@ TEST_F(Press, SideButtonsPressNothing) {
   EXPECT_EQ(clicked, nullptr);
   EXPECT_EQ(Temperature(), 20);
   EXPECT_EQ(app.ActiveForm(), Form1);
+}
+
+// A fingertip takes a small target anywhere within its reach around the target's centre; the
+// mouse keeps the drawn size. The close icon is 10 px square at (776, 8); the thumb 11 px wide.
+TEST_F(Press, AFingerTakesSmallTargetsWithinItsReach) {
+  const Point nearClose = OnScreen({766, 26});  // 10 px left of and 13 px below the centre
+  Click(nearClose);
+  EXPECT_EQ(clicked, nullptr) << "the mouse hit the close icon outside its pixels";
+  Tap(nearClose);
+  EXPECT_EQ(clicked, Form1->Image1);
+
+  // 12 px right of the thumb's centre: the mouse pages, a finger drags.
+  const vcl::Rect thumb = Form1->teplota->ThumbRect();
+  const Point beside = OnScreen({48 + thumb.left + thumb.width / 2 + 12, 476});
+  Click(beside);
+  EXPECT_EQ(Temperature(), 21) << "a press beside the thumb pages";
+  Form1->teplota->SetPosition(20);
+  Finger(EventType::MouseDown, beside);
+  Finger(EventType::MouseMove, {beside.x + 49, beside.y});
+  Finger(EventType::MouseUp, {beside.x + 49, beside.y});
+  EXPECT_EQ(Temperature(), 60) << "the finger did not drag the thumb";
+}
+
+// A finger leaves nothing hovered once it lifts (no button stays red) and never brings up a
+// tooltip; the mouse resting on the slider does.
+TEST_F(Press, AFingerLeavesNoHoverAndNoTooltip) {
+  const Point onSlider = OnScreen({300, 476});
+  Finger(EventType::MouseDown, OnScreen({28, 573}));
+  Wait(1000);
+  Finger(EventType::MouseUp, OnScreen({28, 573}));
+  Finger(EventType::MouseLeave, OnScreen({28, 573}));
+  EXPECT_EQ(clicked, Form1->Image21);
+  EXPECT_EQ(Form1->HoverControl(), nullptr);
+  Finger(EventType::MouseDown, onSlider);
+  Finger(EventType::MouseMove, onSlider);
+  Wait(1000);
+  EXPECT_FALSE(Form1->ShownTooltip()) << "a tooltip under the finger";
+  Finger(EventType::MouseUp, onSlider);
+  Finger(EventType::MouseLeave, onSlider);
+  Send(EventType::MouseMove, onSlider);
+  Wait(1000);
+  EXPECT_TRUE(Form1->ShownTooltip()) << "the mouse lost its tooltip";
+}
+
+// A press the system takes over (a finger's gesture) ends the paging it started, with no click.
+TEST_F(Press, APressTakenOverEndsWithoutAClick) {
+  Finger(EventType::MouseDown, ChannelRight());
+  const int paged = Temperature();
+  Finger(EventType::PressCancelled, ChannelRight());
+  Wait(3000);
+  EXPECT_EQ(Temperature(), paged);
+  Finger(EventType::MouseDown, OnScreen({28, 573}));
+  Finger(EventType::PressCancelled, OnScreen({28, 573}));
+  EXPECT_EQ(clicked, nullptr);
 }
 
 // A seeded stream over the whole screen with all four kinds of button, releases anywhere, the

@@ -32,7 +32,8 @@ enum class EventType {
   MouseDown,
   MouseUp,
   MouseWheel,
-  MouseLeave,  // the pointer left the surface
+  MouseLeave,      // the pointer left the surface, or a pen or finger lifted (neither hovers)
+  PressCancelled,  // the system took the press over (a finger's gesture): it ends, no click
   KeyDown,
   KeyUp,
   FocusGained,
@@ -54,6 +55,10 @@ struct Event {
   bool ctrl = false;  // keys and the wheel
   int width = 0;      // ScreenResized: the surface's new size
   int height = 0;
+  // Pointer events: what points, and for a coarse pointer (a finger) how many surface pixels a
+  // fingertip covers, the least a target should measure for it; 0 for a precise pointer.
+  PointerKind pointer = PointerKind::Mouse;
+  int reach = 0;
 };
 
 // One size of an icon, with transparency: rows top first, one 0xAARRGGBB value per pixel, not
