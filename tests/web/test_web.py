@@ -214,6 +214,162 @@ def readouts(driver, ui):
     return region(canvas_rgb(driver), *ui.readouts)
 
 
+# Counts every timer the page sets (timeouts, intervals, animation frames), installed before any
+# script of the page runs: an idle page should set none.
+TIMER_COUNT = """
+(() => {
+  window.timersSet = 0;
+  for (const name of ['setTimeout', 'setInterval', 'requestAnimationFrame']) {
+    const original = window[name];
+    window[name] = function (...args) { window.timersSet++; return original.apply(this, args); };
+  }
+})();
+"""
+
+# After each resize, the first animation frame looks at the canvas: its size, and whether the
+# window's middle is drawn there or still black.
+FRAME_AFTER_RESIZE = """
+window.afterResize = [];
+window.addEventListener('resize', () => {
+  requestAnimationFrame(() => {
+    const c = document.getElementById('canvas');
+    const p = c.getContext('2d').getImageData(c.width >> 1, c.height >> 1, 1, 1).data;
+    window.afterResize.push([innerWidth, innerHeight, c.width, c.height, p[0] + p[1] + p[2]]);
+  });
+});
+"""
+
+
+def touch(driver, kind, *points):
+    """A touch event with every finger still down (id, x, y); touchEnd names the ones left."""
+    driver.execute_cdp_cmd("Input.dispatchTouchEvent", {
+        "type": kind, "touchPoints": [{"x": x, "y": y, "id": i} for i, x, y in points]})
+
+
+def temperature_readouts(render_screen, ui, celsius):
+    """The desktop's readouts at a temperature, reached from 20 °C by the arrow keys."""
+    steps = celsius - 20
+    keys = ["Right"] * steps if steps >= 0 else ["Left"] * -steps
+    return region(native_render(render_screen, *keys), *ui.readouts)
+
+
+def wheel_by_distance(driver, url, ui, render_screen):
+    """Ten touchpad steps of 10 px move the slider as far as one mouse notch of 100 px: 1 °C."""
+    load(driver, url)
+    x, y = ui.channel_point
+    for _ in range(10):
+        mouse(driver, "mouseWheel", x, y, deltaX=0, deltaY=10)
+    time.sleep(0.3)
+    check(readouts(driver, ui) == temperature_readouts(render_screen, ui, 21),
+          "ten wheel steps of 10 px did not move the slider by 1 °C")
+    mouse(driver, "mouseWheel", x, y, deltaX=0, deltaY=100)
+    time.sleep(0.3)
+    check(readouts(driver, ui) == temperature_readouts(render_screen, ui, 22),
+          "a wheel notch of 100 px did not move the slider by 1 °C")
+
+
+def fingers(driver, url, ui, render_screen, native):
+    """A finger drags the thumb, holds the channel to page, taps the commentary's buttons and
+    leaves none of them red; a second finger does nothing."""
+    driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+    try:
+        load(driver, url)
+        y = ui.thumb_y
+        start = ui.thumb_x(20)
+        touch(driver, "touchStart", (0, start, y))
+        for step in range(1, 7):
+            touch(driver, "touchMove", (0, start + 122 * step // 6, y))
+        touch(driver, "touchEnd")
+        time.sleep(0.3)
+        check(readouts(driver, ui) == temperature_readouts(render_screen, ui, 120),
+              "a finger's drag of the thumb by 122 px did not read 120 °C")
+
+        # Held in the channel left of the thumb, the finger pages toward it over and over.
+        load(driver, url)
+        left = (ui.slider[0] + 12, y)
+        touch(driver, "touchStart", (0, *left))
+        time.sleep(0.9)
+        early = readouts(driver, ui)
+        time.sleep(0.6)
+        late = readouts(driver, ui)
+        touch(driver, "touchEnd")
+        check(early != temperature_readouts(render_screen, ui, 19) and late != early,
+              "a held finger in the channel did not repeat")
+        time.sleep(0.5)
+        released = readouts(driver, ui)
+        time.sleep(0.5)
+        check(readouts(driver, ui) == released, "the paging went on after the finger lifted")
+
+        # A tap on the commentary plays it, one on the stop stops it; no button stays red.
+        load(driver, url)
+        driver.execute_script("window.tapped = [];")
+        touch(driver, "touchStart", (0, *ui.play_point))
+        touch(driver, "touchEnd")
+        heard = lambda: driver.execute_script("return window.tapped.findIndex((s) => s !== 0);") >= 0
+        check(wait_for(heard, 5), "a tap on the commentary made no sound")
+        touch(driver, "touchStart", (0, *ui.stop_point))
+        touch(driver, "touchEnd")
+        time.sleep(0.3)
+        driver.execute_script("window.tapped = [];")
+        time.sleep(0.5)
+        check(driver.execute_script("return window.tapped.filter((s) => s !== 0).length;") == 0,
+              "a tap on the stop left the commentary sounding")
+        time.sleep(1.0)  # past any tooltip's delay
+        image = canvas_rgb(driver)
+        for name, rect in (("commentary", ui.play), ("stop", ui.stop), ("slider", ui.slider)):
+            check(region(image, *rect) == region(native, *rect),
+                  f"after a tap the {name} area is not as the desktop shows it untouched")
+
+        # A second finger, while the first rests on the form, presses neither the channel nor
+        # the close icon.
+        load(driver, url)
+        before = readouts(driver, ui)
+        rest = (ui.slider[0] + ui.slider[2] // 2, ui.slider[1] - 60)
+        for target in (ui.channel_point, ui.close_point):
+            touch(driver, "touchStart", (0, *rest))
+            touch(driver, "touchStart", (0, *rest), (1, *target))
+            time.sleep(0.6)
+            touch(driver, "touchEnd", (0, *rest))
+            touch(driver, "touchEnd")
+        time.sleep(0.3)
+        check(readouts(driver, ui) == before, "a second finger moved the slider")
+        check(max(canvas_rgb(driver)[2]) > 0, "a second finger closed the program")
+    finally:
+        driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+
+
+def resizes(driver, url):
+    """In the first animation frame after each resize the canvas has the new size and the
+    window drawn in its middle: no black frame."""
+    load(driver, url)
+    driver.execute_script(FRAME_AFTER_RESIZE)
+    sizes = ((640, 480), (1024, 700), (500, 800), (900, 560), (WIDTH, HEIGHT))
+    for width, height in sizes:
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+        time.sleep(0.4)
+    frames = driver.execute_script("return window.afterResize;")
+    check(len(frames) >= len(sizes), f"{len(frames)} frames seen after {len(sizes)} resizes")
+    for w, h, cw, ch, middle in frames:
+        check((cw, ch) == (w, h) and middle > 0,
+              f"first frame after resizing to {w} x {h}: canvas {cw} x {ch}, middle {'drawn' if middle else 'black'}")
+
+
+def idle(driver, url):
+    """Nothing happening for 10 s: the page sets no timer at all."""
+    identifier = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": TIMER_COUNT})["identifier"]
+    try:
+        load(driver, url)
+        time.sleep(1.0)
+        before = driver.execute_script("return window.timersSet;")
+        time.sleep(10)
+        woke = driver.execute_script("return window.timersSet;") - before
+        print(f"test_web: idle 10 s, {woke} timers set")
+        check(woke == 0, f"idle for 10 s, the page set {woke} timers")
+    finally:
+        driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": identifier})
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("site")
@@ -289,7 +445,13 @@ def main():
         loud = driver.execute_script("return window.tapped.filter((s) => s !== 0).length;")
         check(loud == 0, f"after stop, {loud} samples still sound")
 
+        wheel_by_distance(driver, url, ui, render_screen=args.render_screen)
+        fingers(driver, url, ui, args.render_screen, native)
+        resizes(driver, url)
+        idle(driver, url)
+
         # The close icon ends the program: the page goes black and takes no more input.
+        load(driver, url)
         click(driver, *ui.close_point)
         time.sleep(0.5)
         _, _, closed = canvas_rgb(driver)
