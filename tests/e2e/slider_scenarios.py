@@ -218,7 +218,7 @@ def _thumb_stays(s, label, seconds=1.5):
 
 def scenario_slider_release_over_black(s):
     """A drag of the thumb, a right click during it, and the left button released over the black
-    area: the drag ends there. Moves afterwards, also across the slider, leave the thumb where
+    area: the drag follows the pointer until then and ends there. Moves afterwards, also across the slider, leave the thumb where
     the drag left it."""
     s.start_app()
     x, y = s.client(s.ui.thumb_x(20), s.ui.thumb_y)
@@ -226,9 +226,10 @@ def scenario_slider_release_over_black(s):
               "sleep", 0.1, "click", 3, "sleep", 0.1, "mousemove", 20, 20, "sleep", 0.1,
               "mouseup", 1)
     time.sleep(0.3)
+    # The right click leaves the drag going: it follows the pointer left of the window, to -50 °C.
     dragged = thumb_centre(s, s.grab())
-    s.check(dragged is not None and dragged > s.ui.thumb_x(20),
-            f"the drag did not move the thumb right of 20 °C (client x {dragged})")
+    s.check(dragged == s.ui.thumb_x(-50),
+            f"the drag ended at client x {dragged}, expected {s.ui.thumb_x(-50)} (-50 °C)")
     for point in ((x + 150, y - 100), (x + 350, y - 260), (x + 250, y)):
         s.xdotool("mousemove", *point)
         time.sleep(0.3)
