@@ -678,4 +678,5 @@ SCENARIOS = {
     "scale_zoom_keys": Entry(scenario_scale_zoom_keys, (1920, 1080), "openbox"),
     "resize": Entry(scenario_resize, (1024, 768), "xephyr"),
     "two_monitors": Entry(scenario_two_monitors, (1024, 768), "xorg-dummy"),
+    "two_monitors_openbox": Entry(scenario_two_monitors, (1024, 768), "xorg-dummy-openbox"),
 }

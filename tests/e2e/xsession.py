@@ -33,6 +33,7 @@ DESKTOP_TOOLS = {
     "xfwm4-xfce4-panel": ("xfwm4", "xfce4-panel", "dbus-launch"),
     "xephyr": ("Xephyr",),
     "xorg-dummy": ("Xorg", "xrandr", "xwd"),
+    "xorg-dummy-openbox": ("Xorg", "xrandr", "xwd", "openbox"),
 }
 XFCE_PANEL_LAYOUT = "/etc/xdg/xfce4/panel/default.xml"
 
@@ -711,8 +712,8 @@ class XorgDummySession(Session):
     two monitors. The first monitor (DUMMY0) gets the session's size; plug() adds another to its
     right, unplug() switches one off. The screen is read through xwd."""
 
-    def __init__(self, work, width, height):
-        super().__init__(work, width, height, "none")
+    def __init__(self, work, width, height, desktop="none"):
+        super().__init__(work, width, height, desktop)
         self.xorg = None
 
     def start(self):
@@ -735,7 +736,9 @@ class XorgDummySession(Session):
         self.xrandr("--output", "DUMMY0", "--mode", f"{self.width}x{self.height}")
         self.pointer = PointerControl(self.env["DISPLAY"])
         self.pointer.hide()
-        print(f"# Xorg dummy {self.env['DISPLAY']} at {self.width}x{self.height}", flush=True)
+        self._start_desktop()
+        print(f"# Xorg dummy with {self.desktop} on {self.env['DISPLAY']} at "
+              f"{self.width}x{self.height}", flush=True)
 
     def xrandr(self, *args):
         done = subprocess.run(("xrandr",) + args, env=self.env, capture_output=True, text=True)
@@ -768,10 +771,7 @@ class XorgDummySession(Session):
         return read_xwd(path)
 
     def close(self):
-        self.stop_program()
-        if self.pointer is not None:
-            self.pointer.close()
-            self.pointer = None
+        super().close()
         if self.xorg is not None:
             self.xorg.terminate()
             try:
