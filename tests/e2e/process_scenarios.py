@@ -1,6 +1,6 @@
 """The process as a whole: signals while the X server does not answer, no process started and no
 file created in a whole run, what it inherits (closed standard descriptors, a standard error
-nobody reads), and the error box of a failed start on screens of every depth."""
+nobody reads), the X connection lost, and the error box of a failed start on screens of every depth."""
 
 import os
 import signal
@@ -187,6 +187,30 @@ def scenario_broken_pipe(s):
     s.expect_exit_zero("Alt+F4 after the clicks", 2000)
 
 
+def scenario_connection_lost(s):
+    """Losing the X connection ends the program as every other way out does, with status 0 and
+    within a second: the server closing the connection (xdotool windowkill), and the server
+    itself ending."""
+    env = {"SDL_VIDEODRIVER": "x11", "SDL_AUDIODRIVER": "dummy", "LC_ALL": "cs_CZ.UTF-8"}
+    for how in ("windowkill", "server ended"):
+        s.session.start_program(s.exe, env)
+        if not wait_until(10000, lambda: s.session.program_windows(), 0.05):
+            s.abort(f"{how}: the window did not appear\n{s.session.program_output()}")
+        time.sleep(0.5)
+        if how == "windowkill":
+            s.xdotool("windowkill", s.session.program_windows()[0])
+        else:
+            # The checker's own connection dies with the server, and closing it would meet
+            # Xlib's exit in this process: it is left as it is.
+            s.session.pointer = None
+            os.kill(s.session.xvfb_pid, signal.SIGTERM)
+        status = s.session.wait_exit(1000)
+        s.check(status == 0, f"{how}: exit status {status} (None: still running after 1 s)\n"
+                f"{s.session.program_output(5)}")
+        if status is None:
+            s.session.stop_program()
+
+
 def _xwd_shot(s):
     """The screen at any depth (8-bit colour-mapped, 24, 30 bits) through xwd, as a Shot."""
     path = os.path.join(s.session.work, "screen.xwd")
@@ -341,6 +365,7 @@ SCENARIOS = {
     "signals": Entry(scenario_signals, (1024, 768), "none", 180),
     "no_processes": Entry(scenario_no_processes, (1024, 768), "none", 180,
                           tools=("strace", "dbus-daemon")),
+    "connection_lost": Entry(scenario_connection_lost, (1024, 768), "none"),
     "closed_descriptors": Entry(scenario_closed_descriptors, (1024, 768), "none"),
     "broken_pipe": Entry(scenario_broken_pipe, (1024, 768), "none"),
     "error_box_depth_8": Entry(scenario_error_box_depth_8, (1024, 768, 8), "none", tools=("xwd",)),

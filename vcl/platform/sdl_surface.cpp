@@ -105,6 +105,7 @@ void Initialize() {
 Rect OpenSurface(const std::string& title, std::span<const IconImage> icons) {
   SDL_Rect bounds{0, 0, 1024, 768};
   SDL_GetDisplayBounds(DisplayOfPointer(), &bounds);
+  native::PrepareSurface();
   // Borderless at the display's bounds covers the screen without a window manager; asking for
   // full screen as well (below, before it is shown) makes one put it above its panels.
   surface = SDL_CreateWindow(title.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
