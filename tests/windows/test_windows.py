@@ -407,15 +407,16 @@ def check_program(c, exe, render_screen, recording, work):
             s.xdotool("key", "alt+F4")
             c.equal(s.wait_exit(20000), 0, "Alt+F4 ends it with 0")
 
-        # The separator follows the user's Windows locale, not the C library's.
+        # The separator follows the user's Windows locale, not the C library's. At End the
+        # readouts have decimals to show it.
+        renders = {}
         for locale, what in (("cs_CZ.UTF-8", "commas"), ("C.UTF-8", "points")):
+            renders[locale] = render(render_screen, 1024, 768, 1, "End", locale=locale)
             if start(c, s, exe, locale, locale=locale):
                 s.xdotool("key", "End")
-                expected = render(render_screen, 1024, 768, 1, "End", locale=locale)
-                c.equal(shows(s, expected), 0, f"a {locale} user sees {what}, pixels differing")
+                c.equal(shows(s, renders[locale]), 0, f"a {locale} user sees {what}, pixels differing")
                 s.kill_program()
-        c.check(render(render_screen, 1024, 768, 1, locale="cs_CZ.UTF-8")
-                != render(render_screen, 1024, 768, 1), "the two locales' renders differ")
+        c.check(renders["cs_CZ.UTF-8"] != renders["C.UTF-8"], "the two locales' renders differ")
 
     with wine_session.WineSession(os.path.join(work, "s1920"), 1920, 1080) as s:
         s.set_dpi(144)
