@@ -385,6 +385,12 @@ void TApplication::Dispatch(const platform::Event& event) {
     case EventType::ScreenResized:
       ScreenResized(event.width, event.height);
       break;
+    case EventType::ScaleChanged:
+      // As at the start: never below 1. A zoom the user chose stays; the default follows the
+      // monitor.
+      zoom_.SetDefault(std::max(1.0, event.scale));
+      ApplyScale();
+      break;
     case EventType::MouseLeave:
       pointerInside_ = false;
       break;

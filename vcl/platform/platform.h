@@ -41,6 +41,7 @@ enum class EventType {
   CloseRequest,   // the window manager's close, or the window destroyed from outside
   Exposed,        // the whole surface needs showing again
   ScreenResized,  // the surface has a new size (the display changed)
+  ScaleChanged,   // the desktop's text scaling changed (a monitor of another DPI), to `scale`
   Quit,
 };
 
@@ -54,6 +55,7 @@ struct Event {
   bool ctrl = false;  // keys and the wheel
   int width = 0;      // ScreenResized: the surface's new size
   int height = 0;
+  double scale = 1.0;  // ScaleChanged: the desktop's new scaling
 };
 
 // One size of an icon, with transparency: rows top first, one 0xAARRGGBB value per pixel, not
