@@ -94,8 +94,9 @@ TEST_F(Accessibility, ANewValueMovesTheSliderAsTheUserWouldAndIsAnnounced) {
   const AccessibilityDescription& described = Described();
   EXPECT_EQ(described.items[0].value, 350);
   EXPECT_EQ(described.items[0].valueText, "350 °C");
-  EXPECT_EQ(described.liveText.rfind("350 °C: železo 1004,270 mm, ", 0), 0u) << described.liveText;
-  EXPECT_NE(described.liveText.find(", zinek 1008,910 mm, "), std::string::npos);
+  EXPECT_EQ(described.liveText,
+            "350 °C: železo 1003,960 mm, měď 1005,610 mm, zinek 1008,910 mm, litina 1001,980 mm, "
+            "mosaz 1006,270 mm, hliník 1007,920 mm");
 
   Act("teplota", Action::SetValue, 1000);  // out of range: the end, as the slider clamps
   EXPECT_EQ(Form1->teplota->Position(), 350);
