@@ -420,8 +420,8 @@ void TApplication::DispatchAccessibleAction(const platform::Event& event) {
     if (form != nullptr) PerformAccessibleAction(*form, event);
     return;
   }
-  for (auto it = zOrder_.rbegin(); it != zOrder_.rend(); ++it) {
-    if (PerformAccessibleAction(**it, event)) return;
+  for (std::size_t i = zOrder_.size(); i-- > 0;) {  // topmost first
+    if (PerformAccessibleAction(*zOrder_[i], event)) return;
   }
 }
 
