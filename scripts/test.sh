@@ -26,9 +26,10 @@ echo "== the browser version"
 BUILD_WEB_DIR=$build-web bash "$root/scripts/web.sh" --build-only
 status=0
 skipped=0
-# test_web.py: the program in the page; test_page.py: the page around it (single file, fallback,
-# messages, full screen, offline app).
-for test in test_web test_page; do
+# test_web.py: the program in the page; test_access.py: the page for a screen reader and a
+# keyboard; test_page.py: the page around it (single file, fallback, messages, full screen,
+# offline app).
+for test in test_web test_access test_page; do
   /usr/bin/python3 "$root/tests/web/$test.py" "$build-web/site" "$build/tests/render_screen" ||
     { status=$?; break; }
 done

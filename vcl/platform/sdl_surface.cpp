@@ -184,6 +184,10 @@ void SetCursor(TCursor cursor) {
   if (wanted != nullptr && SDL_GetCursor() != wanted) SDL_SetCursor(wanted);
 }
 
+// A desktop screen reader would read the program over the accessibility bus (AT-SPI on Linux,
+// UI Automation on Windows), which SDL does not speak and the program does not join.
+void PublishAccessibility(const AccessibilityDescription&) {}
+
 bool ShowErrorBox(const std::string& title, const std::string& message) {
   if (native::ShowErrorBox(title, message)) return true;
   return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), message.c_str(), nullptr) ==
