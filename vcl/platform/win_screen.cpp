@@ -56,6 +56,9 @@ namespace native {
 // Nothing Windows does to a window ends the process by itself.
 void GuardErrors() {}
 
+// Every Windows desktop gives SDL a 32-bit surface it can draw on: nothing to choose.
+void PrepareSurface() {}
+
 void Attach(SDL_Window* surface) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
