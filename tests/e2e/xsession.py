@@ -601,6 +601,13 @@ class NestedSession(Session):
 
         if not wait_until(10000, host_window):
             raise SetupError("Xephyr's window did not appear on the host server")
+
+        # Seen once under load: the program found no display right after Xephyr named itself.
+        def accepts_clients():
+            return subprocess.run(["xdpyinfo"], env=self.env, capture_output=True).returncode == 0
+
+        if not wait_until(10000, accepts_clients):
+            raise SetupError(f"Xephyr takes no clients:\n{_tail(self._log('xephyr.log'))}")
         self.origin = self._host_geometry()[:2]
         print(f"# Xephyr {self.env['DISPLAY']} at {self.width}x{self.height}", flush=True)
 
