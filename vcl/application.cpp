@@ -327,7 +327,10 @@ void TApplication::Run() {
   if (!hasDisplay_) throw Exception("Aplikace nemá obrazovku, na které by běžela");
   while (!terminated_) {
     PaintForms();
-    if (UpdateAccessibility()) platform::PublishAccessibility(accessibility_);
+    // Built only where someone reads it: on the desktop every drag step would pay for it.
+    if (platform::TakesAccessibility() && UpdateAccessibility()) {
+      platform::PublishAccessibility(accessibility_);
+    }
     int timeoutMs = -1;
     if (const auto due = NextTimerDue()) {
       const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(*due - Clock::now());
@@ -439,12 +442,6 @@ bool TApplication::UpdateAccessibility() {
   accessibility_ = std::move(now);
   return true;
 }
-
-namespace {
-unsigned ButtonBit(MouseButton button) {
-  return 1U << static_cast<unsigned>(button);
-}
-}  // namespace
 
 // The press keeps the pointer with its form until every button is up, wherever the releases
 // land, so the control that saw a press always hears its release.

@@ -157,6 +157,8 @@ struct AccessibilityDescription {
 };
 
 void PublishAccessibility(const AccessibilityDescription& description);
+// Whether a published description reaches anyone here; where not, the layer builds none.
+bool TakesAccessibility();
 
 // A modal error box; false when none can be shown (no display).
 bool ShowErrorBox(const std::string& title, const std::string& message);

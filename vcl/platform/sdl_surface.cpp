@@ -187,6 +187,9 @@ void SetCursor(TCursor cursor) {
 // A desktop screen reader would read the program over the accessibility bus (AT-SPI on Linux,
 // UI Automation on Windows), which SDL does not speak and the program does not join.
 void PublishAccessibility(const AccessibilityDescription&) {}
+bool TakesAccessibility() {
+  return false;
+}
 
 bool ShowErrorBox(const std::string& title, const std::string& message) {
   if (native::ShowErrorBox(title, message)) return true;

@@ -429,6 +429,10 @@ void SetCursor(TCursor cursor) {
   if (!ended) SetCanvasCursor(cursor == TCursor::crHandPoint ? 1 : 0);
 }
 
+bool TakesAccessibility() {
+  return true;
+}
+
 void PublishAccessibility(const AccessibilityDescription& description) {
   if (ended) return;
   BeginAccessiblePage(description.summary.c_str(), description.liveText.c_str());
