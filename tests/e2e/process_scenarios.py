@@ -165,18 +165,8 @@ def scenario_broken_pipe(s):
     with open(s.session.program_log, "a") as log:
         s.session.program = subprocess.Popen([s.exe], env=env, stdout=log, stderr=writer)
     os.close(writer)
-    if not wait_until(10000, lambda: s.session.program_windows(), 0.05):
-        s.abort("the window did not appear")
-    box = None
-
-    def shown():
-        nonlocal box
-        box = s.grab().box(WINDOW_COLOUR)
-        return box is not None and box[2:] == (800, 600)
-
-    if not wait_until(5000, shown):
-        s.abort(f"no 800 x 600 main window (seen: {box})")
-    s.main_x, s.main_y = box[:2]
+    if not _find_main_window(s, 10000):
+        s.abort("the window or its 800 x 600 main window did not appear")
     for _ in range(2):
         s.xdotool("mousemove", *s.client(*s.ui.play_point), "click", 1, "mousemove", 1, 1)
         time.sleep(0.5)
