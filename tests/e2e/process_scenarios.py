@@ -242,6 +242,25 @@ def _box_windows(s):
     return [w for w in titled_windows(s) if w[1:] not in ((800, 600), screen)]
 
 
+def _answering_box(s, timeout_ms):
+    """The box's window once it is on the screen and holds the input focus (it takes the focus
+    itself once mapped), or None when that did not come: the box is titled in the window tree
+    before the window manager maps it, and a key sent then goes elsewhere."""
+    found = None
+
+    def answering():
+        nonlocal found
+        focus = s.session.focused_window()
+        for window, _, _ in _box_windows(s):
+            state = s.session.tool("xwininfo", "-id", window)
+            if "IsViewable" in state and focus.isdigit() and int(focus) == int(window, 16):
+                found = window
+                return True
+        return False
+
+    return found if wait_until(timeout_ms, answering, 0.1) else None
+
+
 def _check_error_box_pixels(s, label, window):
     """The box shows its error icon (red with white inside it), dark text on a light face, and
     the OK button's label dark on the button's light face: judged on the screen's pixels, at
@@ -289,10 +308,10 @@ def scenario_error_box_depth_8(s):
     well, and SIGTERM while the box is up ends the process and takes the box with it."""
     env = {"SDL_VIDEODRIVER": "x11", "SDL_AUDIODRIVER": "dummy", "LC_ALL": "cs_CZ.UTF-8"}
     s.session.start_program(s.exe, env)
-    if not wait_until(10000, lambda: _box_windows(s), 0.1):
+    window = _answering_box(s, 10000)
+    if window is None:
         s.abort(f"8-bit display: no error box within 10 s\n{s.session.program_output()}")
-    time.sleep(0.5)  # painted
-    window = _box_windows(s)[0][0]
+    time.sleep(0.3)  # painted
     _check_error_box_pixels(s, "8-bit display", window)
     report = s.session.program_output()
     s.check(f"{TITLE}: Nelze kreslit do okna" in report,
@@ -319,10 +338,11 @@ def scenario_error_box_depth_30(s):
 
     def start():
         s.session.program = subprocess.Popen([tool, TITLE, message], env=env)
-        if not wait_until(10000, lambda: _box_windows(s), 0.1):
+        window = _answering_box(s, 10000)
+        if window is None:
             s.abort("30-bit display: the box did not appear within 10 s")
-        time.sleep(0.3)
-        return _box_windows(s)[0][0]
+        time.sleep(0.3)  # painted
+        return window
 
     window = start()
     _check_error_box_pixels(s, "30-bit display", window)

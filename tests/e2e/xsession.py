@@ -437,13 +437,49 @@ class Session:
         def managed():
             return "window id" in self.xprop_root("_NET_SUPPORTING_WM_CHECK")
 
-        if not wait_until(10000, managed):
+        if not wait_until(10000, managed) or not self._window_manager_maps():
             raise SetupError(f"the window manager did not start:\n{_tail(self._log('wm.log'))}")
         if self.desktop != "openbox":
             # The panel is drawn: a check that none of it shows would mean nothing before.
             if not wait_until(30000, lambda: self.grab().not_black() > 1000, 0.1):
                 raise SetupError(f"the panel never appeared:\n{_tail(self._log('panel.log'))}")
             time.sleep(1)  # the panel's own start-up drawing settles
+
+    def _window_manager_maps(self):
+        """Whether the window manager shows a window asked to show, within 10 s. It announces
+        itself before it is done starting, and openbox drops a request to map a window that comes
+        in that gap: the window never shows. Probe windows of the checker's own, a new one every
+        half second, wait the gap out."""
+        xlib = ctypes.CDLL("libX11.so.6")
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+        xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        xlib.XCreateSimpleWindow.restype = ctypes.c_ulong
+        xlib.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 \
+            + [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
+        for name in ("XMapWindow", "XDestroyWindow"):
+            getattr(xlib, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = xlib.XOpenDisplay(self.env["DISPLAY"].encode())
+        if not display:
+            raise SetupError(f"cannot open display {self.env['DISPLAY']}")
+        try:
+            for _ in range(20):
+                probe = xlib.XCreateSimpleWindow(display, xlib.XDefaultRootWindow(display),
+                                                 0, 0, 16, 16, 0, 0, 0)
+                xlib.XMapWindow(display, probe)
+                xlib.XSync(display, 0)
+                shown = wait_until(500, lambda: "IsViewable" in self.tool(
+                    "xwininfo", "-id", hex(probe)), 0.02)
+                xlib.XDestroyWindow(display, probe)
+                xlib.XSync(display, 0)
+                if shown:
+                    return True
+            return False
+        finally:
+            xlib.XCloseDisplay(display)
 
     def _log(self, name):
         return os.path.join(self.work, name)
