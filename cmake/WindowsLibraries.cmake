@@ -12,10 +12,6 @@ set_target_properties(PkgConfig::SDL2 PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES "${TARVELIO_SDL2_INCLUDE_DIR}"
   INTERFACE_LINK_LIBRARIES "mingw32;${TARVELIO_SDL2MAIN_LIBRARY};${TARVELIO_SDL2_LIBRARY};m;dinput8;dxguid;user32;gdi32;winmm;imm32;ole32;oleaut32;shell32;setupapi;version;uuid")
 
-# Windows has no X: the platform's CMake still names Xlib beside SDL for the desktop backend,
-# which is not compiled here once the backends are chosen by system.
-add_library(PkgConfig::XLIB INTERFACE IMPORTED)
-
 # libstdc++, libgcc and winpthreads linked in, not beside the program as DLLs.
 add_link_options(-static)
 # No debugging information in what the school copies around (the Linux package keeps its own).

@@ -20,7 +20,7 @@ inline constexpr std::uint32_t kWhite = 0xFFFFFF;
 struct Material {
   std::string_view key;   // suffix of the row's control names: aFe, bFe, lFe, DlFe
   std::string_view name;  // shown on the overview bar
-  float alpha;            // per kelvin; the single-precision value is the one computed with
+  float alpha;            // per kelvin; the rods are computed with this single-precision value
   std::uint32_t barColor;
   std::uint32_t nameColor;
 };

@@ -1,7 +1,12 @@
 #include "model/readout_text.h"
 
+// Where the C library names no locale's separator (Windows: its C library knows the C locale
+// alone), the platform tells the user's through UseDecimalSeparator.
+#if __has_include(<langinfo.h>)
 #include <langinfo.h>
 #include <locale.h>
+#define TARVELIO_LOCALE_SEPARATOR 1
+#endif
 
 #include <cmath>
 #include <cstdint>
@@ -11,6 +16,9 @@ namespace tarvelio {
 namespace {
 
 std::string SeparatorFromEnvironment() {
+#ifndef TARVELIO_LOCALE_SEPARATOR
+  return ".";
+#else
   // newlocale resolves "" from the environment the same way setlocale does, without touching
   // the process-wide locale that the rest of the program formats numbers with.
   locale_t locale = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
@@ -18,6 +26,7 @@ std::string SeparatorFromEnvironment() {
   std::string separator = nl_langinfo_l(RADIXCHAR, locale);
   freelocale(locale);
   return separator.empty() ? "." : separator;
+#endif
 }
 
 // The value rounded to three decimals as the exact binary value says, ties to even (what

@@ -16,7 +16,7 @@ esac
 packages=(
   # build
   cmake ninja-build g++ pkg-config
-  libsdl2-dev libfreetype-dev libjpeg62-turbo-dev libx11-dev
+  libsdl2-dev libfreetype-dev libjpeg62-turbo-dev libx11-dev libxrandr-dev
   fonts-liberation
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -26,6 +26,8 @@ packages=(
   xvfb openbox xdotool imagemagick x11-utils x11-xserver-utils python3 libxfixes3
   # ... and the desktops the full-screen surface is checked on, and a server that can resize
   tint2 xfwm4 xfce4-panel dbus-x11 xserver-xephyr
+  # ... and one with two monitors side by side that SDL sees (run as root)
+  xserver-xorg-video-dummy
   # the process as a whole: system calls traced, a session bus to ignore
   strace dbus-daemon
   # screens of 8 and 30 bits read whole (xwd): the error box's colours

@@ -2,7 +2,7 @@
 # Sets up, builds and runs every test: the unit, render, event, end-to-end and memcheck tests
 # in an ordinary build, the same suite again under AddressSanitizer and UBSan, the browser
 # version built and driven in headless chromium, a short fuzz run of every reader of bytes, and
-# the format and lint checks.
+# the Windows program cross-built and driven under wine64, and the format and lint checks.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -26,9 +26,10 @@ echo "== the browser version"
 BUILD_WEB_DIR=$build-web bash "$root/scripts/web.sh" --build-only
 status=0
 skipped=0
-# test_web.py: the program in the page; test_page.py: the page around it (single file, fallback,
-# messages, full screen, offline app).
-for test in test_web test_page; do
+# test_web.py: the program in the page; test_access.py: the page for a screen reader and a
+# keyboard; test_page.py: the page around it (single file, fallback, messages, full screen,
+# offline app).
+for test in test_web test_access test_page; do
   /usr/bin/python3 "$root/tests/web/$test.py" "$build-web/site" "$build/tests/render_screen" ||
     { status=$?; break; }
 done
@@ -40,16 +41,39 @@ elif [[ $status -ne 0 ]]; then
   exit 1
 fi
 
+echo "== the Windows program"
+# install-deps.sh --windows (called by windows.sh) installs the cross compiler, wine64 and nsis;
+# the libraries' builds are kept in /var/cache/tarvelio-windows for the next clone. The screen
+# under Wine is compared with this build's native renderer.
+windows_start=$SECONDS
+BUILD_WINDOWS_DIR=$build-windows bash "$root/scripts/windows.sh" --build-only
+program=$build-windows/program
+status=0
+for mode in "binary $program/tarvelio.exe" \
+  "packages $program/tarvelio-1.0.0.24-setup.exe $program/tarvelio-1.0.0.24-windows-x64.zip" \
+  "program $program/tarvelio.exe $build/tests/render_screen $root/assets/komentar.wav"; do
+  # shellcheck disable=SC2086  # the mode's words are its arguments
+  /usr/bin/python3 "$root/tests/windows/test_windows.py" $mode || { status=$?; break; }
+done
+if [[ $status -eq 77 && -z "${CI:-}" ]]; then
+  echo "test: the Windows test was skipped: no wine64 here" >&2
+  skipped=$((skipped + 1))
+elif [[ $status -ne 0 ]]; then
+  echo "test: the Windows test failed (status $status)" >&2
+  exit 1
+fi
+echo "test: the Windows stage took $((SECONDS - windows_start)) s"
+
 echo "== fuzzing (${FUZZ_SECONDS:-60} s a reader)"
 FUZZ_BUILD_DIR=$build-fuzz bash "$root/scripts/fuzz.sh"
 
 echo "== format and lint"
 bash "$root/scripts/lint.sh" "$build"
 
-# Every stage stops the script on failure, so reaching here means all five passed (outside CI
-# the browser's may have been skipped for want of a browser).
-if [[ $skipped -eq 1 ]]; then
-  echo "stages: 4 passed, 0 failed, 1 skipped"
+# Every stage stops the script on failure, so reaching here means all six passed (outside CI
+# the browser's and the Windows one may have been skipped for want of a browser or of Wine).
+if [[ $skipped -gt 0 ]]; then
+  echo "stages: $((6 - skipped)) passed, 0 failed, $skipped skipped"
 else
-  echo "stages: 5 passed, 0 failed"
+  echo "stages: 6 passed, 0 failed"
 fi

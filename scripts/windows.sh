@@ -27,8 +27,11 @@ source_dir() {  # the unpacked source package: name-version
 
 # Builds and installs one library into the prefix unless it is there already, built from the
 # same source with the same toolchain and options: the source's folder name, the toolchain
-# file's hash and the options are kept beside it, so a change of any rebuilds it. The time of
-# each build goes to standard error.
+# file's hash and the options are kept beside it, so a change of any rebuilds it. Each build is
+# also kept outside the clone, in $TARVELIO_WINDOWS_CACHE under a key of those three, so that
+# another clone or a fresh build folder on this machine copies it in a second instead of
+# spending many minutes on it. The time of each build goes to standard error.
+cache=${TARVELIO_WINDOWS_CACHE:-/var/cache/tarvelio-windows}
 third_party() {
   local name=$1 package=$2 stamp
   shift 2
@@ -38,14 +41,23 @@ third_party() {
   if [[ -f "$prefix/$name.options" && "$(cat "$prefix/$name.options")" == "$stamp" ]]; then
     return
   fi
-  rm -rf "${build:?}/$name" "$prefix/$name.options"
-  local start=$SECONDS
-  cmake -S "$src" -B "$build/$name" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" "$@" >/dev/null
-  nice -n 19 cmake --build "$build/$name" -j "${WINDOWS_JOBS:-1}"
-  cmake --install "$build/$name" >/dev/null
+  local cached
+  cached="$cache/$name-$(echo "$stamp" | sha1sum | cut -c 1-16)"
+  if [[ ! -f "$cached/complete" ]]; then
+    rm -rf "${build:?}/$name" "${cached:?}"
+    mkdir -p "$cached"
+    local start=$SECONDS
+    cmake -S "$src" -B "$build/$name" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+      -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$cached/prefix" "$@" >/dev/null
+    nice -n 19 cmake --build "$build/$name" -j "${WINDOWS_JOBS:-1}"
+    cmake --install "$build/$name" >/dev/null
+    echo "$stamp" >"$cached/complete"
+    echo "windows: $name built in $((SECONDS - start)) s" >&2
+  else
+    echo "windows: $name from $cached" >&2
+  fi
+  cp -a "$cached/prefix/." "$prefix/"
   echo "$stamp" >"$prefix/$name.options"
-  echo "windows: $name built in $((SECONDS - start)) s" >&2
 }
 
 # libjpeg-turbo as Debian builds it for the desktop (the libjpeg 6.2 interface, SIMD through

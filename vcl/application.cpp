@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "vcl/accessibility.h"
 #include "vcl/application_icon.h"
 #include "vcl/exception.h"
 #include "vcl/platform/platform.h"
@@ -326,6 +327,10 @@ void TApplication::Run() {
   if (!hasDisplay_) throw Exception("Aplikace nemá obrazovku, na které by běžela");
   while (!terminated_) {
     PaintForms();
+    // Built only where someone reads it: on the desktop every drag step would pay for it.
+    if (platform::TakesAccessibility() && UpdateAccessibility()) {
+      platform::PublishAccessibility(accessibility_);
+    }
     int timeoutMs = -1;
     if (const auto due = NextTimerDue()) {
       const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(*due - Clock::now());
@@ -386,6 +391,12 @@ void TApplication::Dispatch(const platform::Event& event) {
     case EventType::ScreenResized:
       ScreenResized(event.width, event.height);
       break;
+    case EventType::ScaleChanged:
+      // As at the start: never below 1. A zoom the user chose stays; the default follows the
+      // monitor.
+      zoom_.SetDefault(std::max(1.0, event.scale));
+      ApplyScale();
+      break;
     case EventType::MouseLeave:
       pointerInside_ = false;
       break;
@@ -406,14 +417,32 @@ void TApplication::Dispatch(const platform::Event& event) {
       if (ZoomKey(event)) break;
       if (active_ != nullptr) active_->KeyUp(event.key);
       break;
+    case EventType::AccessibleAction:
+      DispatchAccessibleAction(event);
+      break;
   }
 }
 
-namespace {
-unsigned ButtonBit(MouseButton button) {
-  return 1U << static_cast<unsigned>(button);
+// The items come from every shown form; an action goes to the topmost form that has its target.
+void TApplication::DispatchAccessibleAction(const platform::Event& event) {
+  if (event.target.empty()) {
+    TForm* form = active_ != nullptr ? active_ : (zOrder_.empty() ? nullptr : zOrder_.back());
+    if (form != nullptr) PerformAccessibleAction(*form, event);
+    return;
+  }
+  for (std::size_t i = zOrder_.size(); i-- > 0;) {  // topmost first
+    if (PerformAccessibleAction(*zOrder_[i], event)) return;
+  }
 }
-}  // namespace
+
+bool TApplication::UpdateAccessibility() {
+  platform::AccessibilityDescription now;
+  now.liveText = accessibility_.liveText;
+  for (const TForm* form : zOrder_) DescribeForm(*form, now);
+  if (now == accessibility_) return false;
+  accessibility_ = std::move(now);
+  return true;
+}
 
 // The press keeps the pointer with its form until every button is up, wherever the releases
 // land, so the control that saw a press always hears its release.

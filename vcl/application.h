@@ -89,6 +89,11 @@ class TApplication : public TObject {
   // application with it).
   void HandleEvent(const platform::Event& event);
 
+  // The shown forms as assistive technology sees them (vcl/accessibility.h), brought up to date
+  // after the events; true when that changed. The loop publishes it through the platform.
+  bool UpdateAccessibility();
+  const platform::AccessibilityDescription& Accessibility() const { return accessibility_; }
+
   // Windows that are not maximised are shown at a scale: the desktop's text scaling by
   // default (read from the display when it opens; tests set it), less where the screen is too
   // small, and what the user's zoom keys chose.
@@ -110,6 +115,7 @@ class TApplication : public TObject {
   void HandleEvents(int timeoutMs);
   void Dispatch(const platform::Event& event);
   void DispatchPointer(const platform::Event& event);
+  void DispatchAccessibleAction(const platform::Event& event);
   void UpdatePointer();
   void EndPress();
   void OpenDisplay();
@@ -141,6 +147,7 @@ class TApplication : public TObject {
   Point pointer_{};  // screen coordinates
   Zoom zoom_;
   double windowScale_ = 1.0;
+  platform::AccessibilityDescription accessibility_;
 };
 
 // The one application object, as the old library had it.

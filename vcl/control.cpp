@@ -63,6 +63,12 @@ bool TControl::SetProperty(std::string_view name, const PropertyValue& value) {
     Hint = AsString(value);
   } else if (name == "ShowHint") {
     ShowHint = AsBool(value);
+  } else if (name == "AccessibleName") {
+    AccessibleName = AsString(value);
+  } else if (name == "AccessibleValue") {
+    AccessibleValue = AsString(value);
+  } else if (name == "TabOrder") {
+    TabOrder = AsIntIn(value, 0, kMaxCoordinate);
   } else {
     return false;
   }

@@ -44,6 +44,16 @@ class TControl : public TObject {
   bool ShowHint = false;
   TNotifyEvent OnClick;
 
+  // For assistive technology (see vcl/accessibility.h): a control with a name is told to it, in
+  // TabOrder; its value reads as AccessibleValue, where {Name} stands for the caption of the
+  // form's label of that name.
+  std::string AccessibleName;
+  std::string AccessibleValue;
+  int TabOrder = 0;
+  // The user is in the middle of changing the control (a drag, a held key): what it shows is
+  // not yet the outcome worth announcing.
+  virtual bool ChangeUnderWay() const { return false; }
+
   // Whether a point (control coordinates) belongs to the control for the pointer.
   virtual bool HitTest(Point) const { return visible_; }
   virtual bool CanFocus() const { return false; }

@@ -254,12 +254,6 @@ std::vector<Rect> TForm::TakeChanges() {
   return changed;
 }
 
-namespace {
-unsigned ButtonBit(MouseButton button) {
-  return 1U << static_cast<unsigned>(button);
-}
-}  // namespace
-
 // The control pressed first keeps the mouse until every button is up again, so each release,
 // of whichever button, reaches the control that saw its press.
 void TForm::MouseDown(MouseButton button, Point p) {

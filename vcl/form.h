@@ -40,6 +40,11 @@ class TForm : public TObject {
   TNotifyEvent OnCreate;
   TNotifyEvent OnActivate;
   TCloseQueryEvent OnCloseQuery;
+  // For assistive technology (see vcl/accessibility.h), with {Name} standing for the caption of
+  // the label of that name: what the window shows, in a sentence, and what is announced once a
+  // change the user made has settled.
+  std::string AccessibleDescription;
+  std::string AccessibleLiveText;
 
   const std::string& ClassName() const { return className_; }
   TColor Color() const { return color_; }

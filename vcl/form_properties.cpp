@@ -63,6 +63,10 @@ bool TForm::SetProperty(std::string_view name, const PropertyValue& value) {
     Font.height = AsFontHeight(value);
   } else if (name == "Font.Color") {
     Font.color = AsColor(value);
+  } else if (name == "AccessibleDescription") {
+    AccessibleDescription = AsString(value);
+  } else if (name == "AccessibleLiveText") {
+    AccessibleLiveText = AsString(value);
   } else {
     return AcceptIgnored(name, value);
   }

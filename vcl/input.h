@@ -5,6 +5,11 @@ namespace vcl {
 // Other: a side button or any beyond the usual three, which no control answers.
 enum class MouseButton { Left, Middle, Right, Other };
 
+// One bit per button, for the set of buttons a press holds.
+constexpr unsigned ButtonBit(MouseButton button) {
+  return 1U << static_cast<unsigned>(button);
+}
+
 // The keys the layer gives meaning to; everything else arrives as Other.
 enum class Key {
   Left,

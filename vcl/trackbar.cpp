@@ -105,6 +105,11 @@ void TTrackBar::MoveTo(int position) {
   Change();
 }
 
+void TTrackBar::MoveByUser(int position) {
+  MoveTo(position);
+  Change();
+}
+
 void TTrackBar::MoveBy(int delta) {
   MoveTo(position_ + delta);
 }
@@ -196,6 +201,7 @@ bool TTrackBar::KeyDown(Key key) {
     default:
       return false;
   }
+  keyHeld_ = true;
   return true;
 }
 
@@ -209,6 +215,7 @@ void TTrackBar::KeyUp(Key key) {
     case Key::PageDown:
     case Key::Home:
     case Key::End:
+      keyHeld_ = false;
       Change();
       break;
     default:

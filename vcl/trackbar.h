@@ -26,7 +26,9 @@ class TTrackBar : public TControl {
   int Max() const { return max_; }
   int Position() const { return position_; }
   void SetPosition(int position);  // from code: no OnChange, as the system slider did
-  void SetTick(int value);         // remembered; shown only when tick marks are asked for
+  // As if the user had moved it there and let go: OnChange for the move and for its end.
+  void MoveByUser(int position);
+  void SetTick(int value);  // remembered; shown only when tick marks are asked for
   const std::vector<int>& Ticks() const { return ticks_; }
   TTickStyle TickStyle() const { return tickStyle_; }
   void SetTickStyle(TTickStyle style);
@@ -46,6 +48,7 @@ class TTrackBar : public TControl {
   void MouseWheel(int notches) override;
   bool KeyDown(Key key) override;
   void KeyUp(Key key) override;
+  bool ChangeUnderWay() const override { return dragging_ || paging_ || keyHeld_; }
   bool SetProperty(std::string_view name, const PropertyValue& value) override;
   bool SetEvent(std::string_view name, const EventHandler& handler) override;
   void Loaded() override;
@@ -78,6 +81,7 @@ class TTrackBar : public TControl {
   int dragOffset_ = 0;  // pointer x minus thumb centre at the press
   bool paging_ = false;
   int pointerX_ = 0;
+  bool keyHeld_ = false;     // a key that moves it is down (auto-repeat moves it further)
   TimerHandle repeatTimer_;  // stops with the slider, so a held press cannot outlive it
 };
 

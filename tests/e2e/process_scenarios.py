@@ -1,6 +1,6 @@
 """The process as a whole: signals while the X server does not answer, no process started and no
 file created in a whole run, what it inherits (closed standard descriptors, a standard error
-nobody reads), and the error box of a failed start on screens of every depth."""
+nobody reads), the X connection lost, and the error box of a failed start on screens of every depth."""
 
 import os
 import signal
@@ -165,18 +165,8 @@ def scenario_broken_pipe(s):
     with open(s.session.program_log, "a") as log:
         s.session.program = subprocess.Popen([s.exe], env=env, stdout=log, stderr=writer)
     os.close(writer)
-    if not wait_until(10000, lambda: s.session.program_windows(), 0.05):
-        s.abort("the window did not appear")
-    box = None
-
-    def shown():
-        nonlocal box
-        box = s.grab().box(WINDOW_COLOUR)
-        return box is not None and box[2:] == (800, 600)
-
-    if not wait_until(5000, shown):
-        s.abort(f"no 800 x 600 main window (seen: {box})")
-    s.main_x, s.main_y = box[:2]
+    if not _find_main_window(s, 10000):
+        s.abort("the window or its 800 x 600 main window did not appear")
     for _ in range(2):
         s.xdotool("mousemove", *s.client(*s.ui.play_point), "click", 1, "mousemove", 1, 1)
         time.sleep(0.5)
@@ -185,6 +175,30 @@ def scenario_broken_pipe(s):
         return
     s.xdotool("key", "alt+F4")
     s.expect_exit_zero("Alt+F4 after the clicks", 2000)
+
+
+def scenario_connection_lost(s):
+    """Losing the X connection ends the program as every other way out does, with status 0 and
+    within a second: the server closing the connection (xdotool windowkill), and the server
+    itself ending."""
+    env = {"SDL_VIDEODRIVER": "x11", "SDL_AUDIODRIVER": "dummy", "LC_ALL": "cs_CZ.UTF-8"}
+    for how in ("windowkill", "server ended"):
+        s.session.start_program(s.exe, env)
+        if not wait_until(10000, lambda: s.session.program_windows(), 0.05):
+            s.abort(f"{how}: the window did not appear\n{s.session.program_output()}")
+        time.sleep(0.5)
+        if how == "windowkill":
+            s.xdotool("windowkill", s.session.program_windows()[0])
+        else:
+            # The checker's own connection dies with the server, and closing it would meet
+            # Xlib's exit in this process: it is left as it is.
+            s.session.pointer = None
+            os.kill(s.session.xvfb_pid, signal.SIGTERM)
+        status = s.session.wait_exit(1000)
+        s.check(status == 0, f"{how}: exit status {status} (None: still running after 1 s)\n"
+                f"{s.session.program_output(5)}")
+        if status is None:
+            s.session.stop_program()
 
 
 def _xwd_shot(s):
@@ -226,6 +240,25 @@ def _box_windows(s):
     window: the error box."""
     screen = (s.session.width, s.session.height)
     return [w for w in titled_windows(s) if w[1:] not in ((800, 600), screen)]
+
+
+def _answering_box(s, timeout_ms):
+    """The box's window once it is on the screen and holds the input focus (it takes the focus
+    itself once mapped), or None when that did not come: the box is titled in the window tree
+    before the window manager maps it, and a key sent then goes elsewhere."""
+    found = None
+
+    def answering():
+        nonlocal found
+        focus = s.session.focused_window()
+        for window, _, _ in _box_windows(s):
+            state = s.session.tool("xwininfo", "-id", window)
+            if "IsViewable" in state and focus.isdigit() and int(focus) == int(window, 16):
+                found = window
+                return True
+        return False
+
+    return found if wait_until(timeout_ms, answering, 0.1) else None
 
 
 def _check_error_box_pixels(s, label, window):
@@ -275,10 +308,10 @@ def scenario_error_box_depth_8(s):
     well, and SIGTERM while the box is up ends the process and takes the box with it."""
     env = {"SDL_VIDEODRIVER": "x11", "SDL_AUDIODRIVER": "dummy", "LC_ALL": "cs_CZ.UTF-8"}
     s.session.start_program(s.exe, env)
-    if not wait_until(10000, lambda: _box_windows(s), 0.1):
+    window = _answering_box(s, 10000)
+    if window is None:
         s.abort(f"8-bit display: no error box within 10 s\n{s.session.program_output()}")
-    time.sleep(0.5)  # painted
-    window = _box_windows(s)[0][0]
+    time.sleep(0.3)  # painted
     _check_error_box_pixels(s, "8-bit display", window)
     report = s.session.program_output()
     s.check(f"{TITLE}: Nelze kreslit do okna" in report,
@@ -305,10 +338,11 @@ def scenario_error_box_depth_30(s):
 
     def start():
         s.session.program = subprocess.Popen([tool, TITLE, message], env=env)
-        if not wait_until(10000, lambda: _box_windows(s), 0.1):
+        window = _answering_box(s, 10000)
+        if window is None:
             s.abort("30-bit display: the box did not appear within 10 s")
-        time.sleep(0.3)
-        return _box_windows(s)[0][0]
+        time.sleep(0.3)  # painted
+        return window
 
     window = start()
     _check_error_box_pixels(s, "30-bit display", window)
@@ -341,6 +375,7 @@ SCENARIOS = {
     "signals": Entry(scenario_signals, (1024, 768), "none", 180),
     "no_processes": Entry(scenario_no_processes, (1024, 768), "none", 180,
                           tools=("strace", "dbus-daemon")),
+    "connection_lost": Entry(scenario_connection_lost, (1024, 768), "none"),
     "closed_descriptors": Entry(scenario_closed_descriptors, (1024, 768), "none"),
     "broken_pipe": Entry(scenario_broken_pipe, (1024, 768), "none"),
     "error_box_depth_8": Entry(scenario_error_box_depth_8, (1024, 768, 8), "none", tools=("xwd",)),

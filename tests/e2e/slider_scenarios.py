@@ -1,12 +1,13 @@
 """The slider: its keys, the keypad, a drag also outside the window, presses with more than one
-button, the thumb's place and the focus frame that waits for the keyboard, and the readouts
+button and presses that end over the black area or while the window is minimised, the thumb's place and the focus frame that waits for the keyboard, and the readouts
 that follow it in either decimal separator."""
 
+import os
 import time
 
 from xsession import wait_until
 from scenario import (AT_20, AT_350, AT_MINUS_50, DETAIL_20, DETAIL_350, DETAIL_MINUS_50,
-                      WINDOW_COLOUR, Entry)
+                      WINDOW_COLOUR, Entry, sounding)
 
 
 def scenario_keys(s):
@@ -204,6 +205,77 @@ def scenario_slider_right_click_during_press(s):
     )
 
 
+def _thumb_stays(s, label, seconds=1.5):
+    """The thumb stands still for `seconds`: no press left behind pages or drags it. Returns
+    where it stands."""
+    before = thumb_centre(s, s.grab())
+    time.sleep(seconds)
+    after = thumb_centre(s, s.grab())
+    s.check(before is not None and after == before,
+            f"{label}: the thumb moved on its own from client x {before} to {after}")
+    return after
+
+
+def scenario_slider_release_over_black(s):
+    """A drag of the thumb, a right click during it, and the left button released over the black
+    area: the drag follows the pointer until then and ends there. Moves afterwards, also across the slider, leave the thumb where
+    the drag left it."""
+    s.start_app()
+    x, y = s.client(s.ui.thumb_x(20), s.ui.thumb_y)
+    s.xdotool("mousemove", x, y, "mousedown", 1, "sleep", 0.1, "mousemove", x + 49, y,
+              "sleep", 0.1, "click", 3, "sleep", 0.1, "mousemove", 20, 20, "sleep", 0.1,
+              "mouseup", 1)
+    time.sleep(0.3)
+    # The right click leaves the drag going: it follows the pointer left of the window, to -50 °C.
+    dragged = thumb_centre(s, s.grab())
+    s.check(dragged == s.ui.thumb_x(-50),
+            f"the drag ended at client x {dragged}, expected {s.ui.thumb_x(-50)} (-50 °C)")
+    for point in ((x + 150, y - 100), (x + 350, y - 260), (x + 250, y)):
+        s.xdotool("mousemove", *point)
+        time.sleep(0.3)
+        seen = thumb_centre(s, s.grab())
+        s.check(seen == dragged,
+                f"the bare pointer at {point} moved the thumb from client x {dragged} to {seen}")
+
+
+def scenario_slider_paging_released_over_black(s):
+    """Left pressed in the channel right of the thumb, a right click, the left button released
+    over the black area: no paging goes on afterwards, and the next click on the commentary
+    button reaches it (the sound starts)."""
+    audio = os.path.join(s.session.work, "audio.raw")
+    s.start_app(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=audio)
+    y = s.main_y + s.ui.thumb_y
+    s.xdotool("mousemove", s.main_x + s.ui.thumb_x(300), y, "mousedown", 1, "sleep", 0.5,
+              "click", 3, "sleep", 0.2, "mousemove", 20, 20, "sleep", 0.1, "mouseup", 1)
+    time.sleep(0.3)
+    _thumb_stays(s, "after the release over the black area")
+    s.xdotool("mousemove", *s.client(*s.ui.play_point), "click", 1, "mousemove", 1, 1)
+    s.check(wait_until(3000, lambda: sounding(audio)),
+            "the click on the commentary button after the press did not start the sound")
+    _thumb_stays(s, "after the click on the commentary button", 0.5)
+
+
+def scenario_slider_paging_minimised(s):
+    """Left held in the channel while the window manager minimises the window, released while
+    it is minimised, the window restored: the paging ended with the minimising, and the slider
+    stands still afterwards."""
+    s.start_app()
+    y = s.main_y + s.ui.thumb_y
+    s.xdotool("mousemove", s.main_x + s.ui.thumb_x(300), y, "mousedown", 1, "sleep", 0.3)
+    s.xdotool("windowminimize", s.native_id)
+    time.sleep(0.3)
+    s.xdotool("mouseup", 1)
+    time.sleep(0.2)
+    s.xdotool("windowactivate", s.native_id)
+    if not wait_until(3000, lambda: s.session.focused_window() == s.native_id):
+        s.abort("the window did not come back with the focus after windowactivate")
+    time.sleep(0.3)
+    stood = _thumb_stays(s, "restored after a press released while minimised")
+    s.check(stood is not None and stood < s.ui.thumb_x(300),
+            f"the thumb reached the pressed place (client x {stood}): the paging went on "
+            "while minimised")
+
+
 def scenario_slider_keypad(s):
     """The keypad's Home, End, Page Up and Page Down, once as KP_Home etc. (xdotool sends them
     with NumLock off) and once as the digits 7, 1, 9, 3 (sent with NumLock on)."""
@@ -223,4 +295,8 @@ SCENARIOS = {
     "slider_right_click_during_press": Entry(
         scenario_slider_right_click_during_press, (1024, 768), "openbox"),
     "slider_keypad": Entry(scenario_slider_keypad, (1024, 768), "openbox"),
+    "slider_release_over_black": Entry(scenario_slider_release_over_black, (1024, 768), "openbox"),
+    "slider_paging_released_over_black": Entry(
+        scenario_slider_paging_released_over_black, (1024, 768), "openbox"),
+    "slider_paging_minimised": Entry(scenario_slider_paging_minimised, (1024, 768), "openbox"),
 }

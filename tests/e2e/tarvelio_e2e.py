@@ -37,7 +37,7 @@ import slider_scenarios
 import sound_scenarios
 import window_scenarios
 from scenario import Scenario, ScenarioAborted
-from xsession import NestedSession, SetupError, Session, missing_tools
+from xsession import NestedSession, SetupError, Session, XorgDummySession, missing_tools
 
 
 def _merged(*modules):
@@ -67,6 +67,9 @@ def run_scenario(name, exe, shots_dir, ui):
     with tempfile.TemporaryDirectory(prefix="tarvelio-e2e.") as work:
         if desktop == "xephyr":
             session = NestedSession(work, width, height)
+        elif desktop.startswith("xorg-dummy"):
+            session = XorgDummySession(work, width, height, desktop.partition("xorg-dummy-")[2]
+                                       or "none")
         else:
             session = Session(work, width, height, desktop, *depth)
         scenario = Scenario(name, session, exe, shots_dir, ui)

@@ -4,13 +4,14 @@ closing, and what the pointer hovers, shows and closes."""
 
 import math
 import os
+import struct
 import subprocess
 import tempfile
 import time
 
 from xsession import wait_until
 from scenario import (AT_20, AT_350, DETAIL_20, DETAIL_350, TITLE, TOOLTIP_COLOUR, WINDOW_COLOUR,
-                      Entry, check_one_window, colour_count, titled_windows)
+                      Entry, check_one_window, colour_count, sounding, titled_windows)
 
 
 def scenario_geometry(s):
@@ -93,6 +94,20 @@ def scenario_close_icon(s):
     s.start_app()
     s.xdotool("mousemove", *s.client(*s.ui.close_point), "click", 1)
     s.expect_exit_zero("click on the close icon", 2000)
+
+
+def scenario_side_buttons(s):
+    """A side button (8, "back") clicked on the close icon does not end the program, and on the
+    commentary button does not start the sound: only the left button presses."""
+    audio = os.path.join(s.session.work, "audio.raw")
+    s.start_app(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=audio)
+    s.xdotool("mousemove", *s.client(*s.ui.close_point), "click", 8)
+    s.check(s.session.wait_exit(700) is None, "button 8 on the close icon ended the program")
+    s.xdotool("mousemove", *s.client(*s.ui.play_point), "click", 8)
+    time.sleep(1.5)
+    s.check(not sounding(audio), "button 8 on the commentary button started the sound")
+    s.xdotool("click", 1)  # the left button still does
+    s.check(wait_until(3000, lambda: sounding(audio)), "a left click did not start the sound")
 
 
 def scenario_backdrop_close(s):
@@ -298,6 +313,13 @@ def scenario_scale_hidpi(s):
         s.fail("TARVELIO_RENDER_SCREEN is not set: nothing to compare the screen with")
     s.xdotool("mousemove", *_on_window(box, 1.8, *s.ui.close_point), "click", 1)
     s.expect_exit_zero("click on the scaled close icon", 2000)
+
+
+def scenario_scale_low_dpi(s):
+    """A desktop set below 96 dpi (72: a scale of 0.75) never takes the window below its design
+    size: 800 x 600, centred."""
+    box = _start_on_surface(s, dpi=72)
+    s.check(box == (112, 84, 800, 600), f"main window expected at (112, 84, 800, 600), seen {box}")
 
 
 def scenario_scale_small_screen(s):
@@ -520,6 +542,117 @@ def scenario_display_depth_8(s):
     s.check(status != 0, "8-bit display: the failed start ended with status 0")
 
 
+def scenario_two_monitors(s):
+    """Two monitors side by side (1024 x 768 and a 1280 x 1024 projector right of it), the
+    program started with the pointer on the projector: the surface covers that monitor only,
+    with the main window centred there. The projector unplugged: the surface moves to the
+    monitor that stays and covers it, the main window centred and answering there."""
+    s.session.plug("DUMMY1", 1280, 1024, right_of="DUMMY0")
+    monitors = s.session.monitors()
+    if [m[1:] for m in monitors] != [(0, 0, 1024, 768), (1024, 0, 1280, 1024)]:
+        s.abort(f"the server's monitors are {monitors}")
+    s.xdotool("mousemove", 1500, 500)
+    env = {"SDL_VIDEODRIVER": "x11", "SDL_AUDIODRIVER": "dummy", "LC_ALL": "cs_CZ.UTF-8"}
+    s.session.start_program(s.exe, env)
+    for moment, surface in (("at start", (1024, 0, 1280, 1024)),
+                            ("projector unplugged", (0, 0, 1024, 768))):
+        if moment == "projector unplugged":
+            s.session.unplug("DUMMY1")
+        seen = None
+
+        def covering():
+            nonlocal seen
+            seen = [s.session.window_geometry(w) for w in s.session.program_windows()]
+            return seen == [surface]
+
+        if not wait_until(5000, covering, 0.1):
+            s.abort(f"{moment}: the program's visible windows cover {seen}, expected {surface}")
+        x, y, width, height = surface
+        main = (x + (width - 800) // 2, y + (height - 600) // 2, 800, 600)
+        box = None
+
+        def centred():
+            nonlocal box
+            box = s.grab().box(WINDOW_COLOUR)
+            return box == main
+
+        s.check(wait_until(5000, centred, 0.2),
+                f"{moment}: the main window expected at {main}, seen at {box}")
+    s.main_x, s.main_y = main[:2]
+    s.xdotool("mousemove", *s.client(*s.ui.close_point), "click", 1)
+    s.expect_exit_zero("click on the close icon on the monitor that stayed", 2000)
+
+
+def _xwd_raw(s):
+    """The screen through xwd as (width, height, rows of raw pixel values, channel masks)."""
+    path = os.path.join(s.session.work, "screen.xwd")
+    subprocess.run(["xwd", "-root", "-silent", "-out", path], env=s.session.env, check=True)
+    with open(path, "rb") as file:
+        data = file.read()
+    field = struct.unpack(">25I", data[:100])
+    header_size, width, height, byte_order = field[0], field[4], field[5], field[7]
+    bits, stride, masks, colours = field[11], field[12], field[14:17], field[19]
+    if bits != 32:
+        s.abort(f"xwd gave {bits} bits a pixel, expected 32")
+    start = header_size + colours * 12
+    order = "<" if byte_order == 0 else ">"
+    rows = [struct.unpack(f"{order}{width}I", data[start + y * stride:][:width * 4])
+            for y in range(height)]
+    return width, height, rows, masks
+
+
+def scenario_display_depth_30(s):
+    """A 30-bit display (10 bits a channel): the program runs full screen and the screen shows
+    exactly the layer's render, each 8-bit channel v widened by the server to (v << 2) | (v >> 6).
+    The window manager's close still ends it."""
+    env = {"SDL_VIDEODRIVER": "x11", "SDL_AUDIODRIVER": "dummy", "LC_ALL": "cs_CZ.UTF-8"}
+    s.session.start_program(s.exe, env)
+    screen = (0, 0, s.session.width, s.session.height)
+    if not wait_until(10000, lambda: any(
+            s.session.window_geometry(w) == screen for w in s.session.program_windows())):
+        s.abort(f"30-bit display: no window covering the screen\n{s.session.program_output()}")
+    s.native_id = s.session.program_windows()[0]
+    check_one_window(s)
+    renderer = os.environ.get("TARVELIO_RENDER_SCREEN")
+    if not renderer:
+        s.abort("TARVELIO_RENDER_SCREEN is not set: nothing to compare the screen with")
+    with tempfile.TemporaryDirectory() as work:
+        ppm = os.path.join(work, "screen.ppm")
+        subprocess.run([renderer, str(s.session.width), str(s.session.height), "1", ppm],
+                       check=True)
+        width, height, expected = _read_ppm(ppm)
+
+    def widened(v):
+        return (v << 2) | (v >> 6)
+
+    differing = []
+
+    def as_rendered():
+        nonlocal differing
+        seen_width, seen_height, rows, masks = _xwd_raw(s)
+        if (seen_width, seen_height) != (width, height):
+            s.abort(f"30-bit display: the screen is {seen_width}x{seen_height}")
+        shifts = [(mask, (mask & -mask).bit_length() - 1) for mask in masks]
+        if [mask >> low for mask, low in shifts] != [0x3FF] * 3:
+            s.abort(f"30-bit display: channel masks {[hex(m) for m in masks]}")
+        differing = []
+        for y, row in enumerate(rows):
+            for x, pixel in enumerate(row):
+                at = (y * width + x) * 3
+                want = tuple(widened(v) for v in expected[at:at + 3])
+                got = tuple((pixel & mask) >> low for mask, low in shifts)
+                if got != want and len(differing) < 1000:
+                    differing.append((x, y, got, want))
+        return not differing
+
+    s.check(wait_until(5000, as_rendered, 0.3),
+            f"30-bit display: {len(differing)}{'+' if len(differing) == 1000 else ''} pixels "
+            f"differ from the render widened to 10 bits, first (x, y, seen, expected): "
+            f"{differing[:3]}")
+    s.xdotool("key", "alt+F4")
+    s.expect_exit_zero("Alt+F4 on the 30-bit display", 2000)
+
+
 # Centring depends on the screen: geometry once more on a larger one. The surface_* scenarios run
 # on each desktop, resize in a resizable Xephyr nested in Xvfb; the scale_* ones are compared
 # with the layer's own render.
@@ -537,8 +670,13 @@ SCENARIOS = {
     "surface_xfwm4_panel": Entry(scenario_surface, (1024, 768), "xfwm4-xfce4-panel"),
     "display_depth_16": Entry(scenario_display_depth_16, (1024, 768, 16), "none"),
     "display_depth_8": Entry(scenario_display_depth_8, (1024, 768, 8), "none"),
+    "display_depth_30": Entry(scenario_display_depth_30, (1024, 768, 30), "none", tools=("xwd",)),
+    "side_buttons": Entry(scenario_side_buttons, (1024, 768), "openbox"),
+    "scale_low_dpi": Entry(scenario_scale_low_dpi, (1024, 768), "openbox"),
     "scale_hidpi": Entry(scenario_scale_hidpi, (1920, 1080), "openbox"),
     "scale_small_screen": Entry(scenario_scale_small_screen, (640, 480), "openbox"),
     "scale_zoom_keys": Entry(scenario_scale_zoom_keys, (1920, 1080), "openbox"),
     "resize": Entry(scenario_resize, (1024, 768), "xephyr"),
+    "two_monitors": Entry(scenario_two_monitors, (1024, 768), "xorg-dummy"),
+    "two_monitors_openbox": Entry(scenario_two_monitors, (1024, 768), "xorg-dummy-openbox"),
 }

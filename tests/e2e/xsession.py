@@ -3,10 +3,12 @@ tint2 panel, xfwm4 with xfce4-panel, or none at all), one program run on it, and
 checks read from them: the screen (Xvfb's framebuffer file), the window tree (xdotool,
 xwininfo, xprop), input (xdotool) and the program's exit status. A nested session runs the
 program inside a resizable Xephyr whose window sits on a bare Xvfb: the one way here to change
-a screen's size while a program runs.
+a screen's size while a program runs. Two monitors side by side come from Xorg's dummy driver
+(run as root), whose outputs xrandr switches on and off as a projector plugged in and out.
 
 Python's standard library only; the X tools are Debian's (xvfb, openbox, xdotool, x11-utils,
-and for some scenarios tint2, xfwm4, xfce4-panel, dbus-x11, xserver-xephyr).
+and for some scenarios tint2, xfwm4, xfce4-panel, dbus-x11, xserver-xephyr,
+xserver-xorg-video-dummy).
 """
 
 import ctypes
@@ -30,6 +32,8 @@ DESKTOP_TOOLS = {
     "openbox-tint2": ("openbox", "tint2"),
     "xfwm4-xfce4-panel": ("xfwm4", "xfce4-panel", "dbus-launch"),
     "xephyr": ("Xephyr",),
+    "xorg-dummy": ("Xorg", "xrandr", "xwd"),
+    "xorg-dummy-openbox": ("Xorg", "xrandr", "xwd", "openbox"),
 }
 XFCE_PANEL_LAYOUT = "/etc/xdg/xfce4/panel/default.xml"
 
@@ -433,13 +437,49 @@ class Session:
         def managed():
             return "window id" in self.xprop_root("_NET_SUPPORTING_WM_CHECK")
 
-        if not wait_until(10000, managed):
+        if not wait_until(10000, managed) or not self._window_manager_maps():
             raise SetupError(f"the window manager did not start:\n{_tail(self._log('wm.log'))}")
         if self.desktop != "openbox":
             # The panel is drawn: a check that none of it shows would mean nothing before.
             if not wait_until(30000, lambda: self.grab().not_black() > 1000, 0.1):
                 raise SetupError(f"the panel never appeared:\n{_tail(self._log('panel.log'))}")
             time.sleep(1)  # the panel's own start-up drawing settles
+
+    def _window_manager_maps(self):
+        """Whether the window manager shows a window asked to show, within 10 s. It announces
+        itself before it is done starting, and openbox drops a request to map a window that comes
+        in that gap: the window never shows. Probe windows of the checker's own, a new one every
+        half second, wait the gap out."""
+        xlib = ctypes.CDLL("libX11.so.6")
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+        xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        xlib.XCreateSimpleWindow.restype = ctypes.c_ulong
+        xlib.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 \
+            + [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
+        for name in ("XMapWindow", "XDestroyWindow"):
+            getattr(xlib, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = xlib.XOpenDisplay(self.env["DISPLAY"].encode())
+        if not display:
+            raise SetupError(f"cannot open display {self.env['DISPLAY']}")
+        try:
+            for _ in range(20):
+                probe = xlib.XCreateSimpleWindow(display, xlib.XDefaultRootWindow(display),
+                                                 0, 0, 16, 16, 0, 0, 0)
+                xlib.XMapWindow(display, probe)
+                xlib.XSync(display, 0)
+                shown = wait_until(500, lambda: "IsViewable" in self.tool(
+                    "xwininfo", "-id", hex(probe)), 0.02)
+                xlib.XDestroyWindow(display, probe)
+                xlib.XSync(display, 0)
+                if shown:
+                    return True
+            return False
+        finally:
+            xlib.XCloseDisplay(display)
 
     def _log(self, name):
         return os.path.join(self.work, name)
@@ -597,6 +637,13 @@ class NestedSession(Session):
 
         if not wait_until(10000, host_window):
             raise SetupError("Xephyr's window did not appear on the host server")
+
+        # Seen once under load: the program found no display right after Xephyr named itself.
+        def accepts_clients():
+            return subprocess.run(["xdpyinfo"], env=self.env, capture_output=True).returncode == 0
+
+        if not wait_until(10000, accepts_clients):
+            raise SetupError(f"Xephyr takes no clients:\n{_tail(self._log('xephyr.log'))}")
         self.origin = self._host_geometry()[:2]
         print(f"# Xephyr {self.env['DISPLAY']} at {self.width}x{self.height}", flush=True)
 
@@ -650,3 +697,129 @@ class NestedSession(Session):
                 self.xephyr.wait()
             self.xephyr = None
         super().close()
+
+
+# A screen wide enough for both monitors; the dummy driver's frame buffer must hold it.
+XORG_DUMMY_CONF = """Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 65536
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual 4096 2048
+  EndSubSection
+EndSection
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoAddGPU" "false"
+EndSection
+"""
+
+
+def read_xwd(path):
+    """A 24-bit screen written by xwd (pixels of 3 or 4 bytes), as a Shot."""
+    with open(path, "rb") as file:
+        data = file.read()
+    field = struct.unpack(">25I", data[:100])
+    header_size, width, height, byte_order = field[0], field[4], field[5], field[7]
+    bits_per_pixel, stride, masks, colours = field[11], field[12], field[14:17], field[19]
+    if bits_per_pixel not in (24, 32) or masks != (0xFF0000, 0xFF00, 0xFF):
+        raise SetupError(f"unexpected xwd image: {bits_per_pixel} bits a pixel, masks {masks}")
+    start = header_size + colours * 12
+    pixels = data[start:start + stride * height]
+    if bits_per_pixel == 24:
+        # Widened to the four bytes a Shot reads, the fourth unused.
+        wide = bytearray(width * 4 * height)
+        for y in range(height):
+            row = pixels[y * stride:y * stride + width * 3]
+            out = memoryview(wide)[y * width * 4:(y + 1) * width * 4]
+            for i in range(3):
+                out[i::4] = row[i::3]
+        return Shot(bytes(wide), width, height, width * 4, byte_order == 0)
+    return Shot(pixels, width, height, stride, byte_order == 0)
+
+
+class XorgDummySession(Session):
+    """Xorg with the dummy video driver: its outputs are RandR outputs, the one way SDL 2.26 sees
+    two monitors. The first monitor (DUMMY0) gets the session's size; plug() adds another to its
+    right, unplug() switches one off. The screen is read through xwd."""
+
+    def __init__(self, work, width, height, desktop="none"):
+        super().__init__(work, width, height, desktop)
+        self.xorg = None
+
+    def start(self):
+        if os.geteuid() != 0:
+            raise SetupError("Xorg with the dummy driver runs only as root here")
+        conf = self._log("xorg.conf")
+        with open(conf, "w") as file:
+            file.write(XORG_DUMMY_CONF)
+        read, write = os.pipe()
+        with open(self._log("xorg.out"), "w") as log:
+            command = ["Xorg", "-config", conf, "-noreset", "-nolisten", "tcp",
+                       "-logfile", self._log("xorg.log"), "-displayfd", str(write)]
+            self.xorg = subprocess.Popen(command, pass_fds=(write,), stdout=log, stderr=log)
+        os.close(write)
+        with os.fdopen(read, "rb") as pipe:
+            number = pipe.readline().strip()
+        if not number.isdigit():
+            raise SetupError(f"Xorg did not start:\n{_tail(self._log('xorg.log'))}")
+        self.env["DISPLAY"] = f":{number.decode()}"
+        self.xrandr("--output", "DUMMY0", "--mode", f"{self.width}x{self.height}")
+        self.pointer = PointerControl(self.env["DISPLAY"])
+        self.pointer.hide()
+        self._start_desktop()
+        print(f"# Xorg dummy with {self.desktop} on {self.env['DISPLAY']} at "
+              f"{self.width}x{self.height}", flush=True)
+
+    def xrandr(self, *args):
+        done = subprocess.run(("xrandr",) + args, env=self.env, capture_output=True, text=True)
+        if done.returncode != 0:
+            raise SetupError(f"xrandr {' '.join(args)} failed: {done.stderr.strip()}")
+
+    def plug(self, output, width, height, right_of):
+        self.xrandr("--addmode", output, f"{width}x{height}")
+        self.xrandr("--output", output, "--mode", f"{width}x{height}", "--right-of", right_of)
+
+    def unplug(self, output):
+        self.xrandr("--output", output, "--off")
+
+    def monitors(self):
+        """(name, x, y, width, height) of each active monitor, as xrandr lists them."""
+        found = []
+        for line in self.tool("xrandr", "--listmonitors").splitlines()[1:]:
+            fields = line.split()
+            if len(fields) < 4:
+                continue
+            size, _, place = fields[2].partition("+")
+            width, height = (int(part.split("/")[0]) for part in size.split("x"))
+            x, y = (int(part) for part in place.split("+"))
+            found.append((fields[3], x, y, width, height))
+        return found
+
+    def grab(self):
+        path = self._log("screen.xwd")
+        subprocess.run(["xwd", "-root", "-silent", "-out", path], env=self.env, check=True)
+        return read_xwd(path)
+
+    def close(self):
+        super().close()
+        if self.xorg is not None:
+            self.xorg.terminate()
+            try:
+                self.xorg.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.xorg.kill()
+                self.xorg.wait()
+            self.xorg = None

@@ -6,9 +6,7 @@
 #include <chrono>
 #include <random>
 
-#include "app/pozadi.h"
-#include "ui/main.h"
-#include "vcl/application.h"
+#include "application_fixture.h"
 
 namespace {
 
@@ -17,15 +15,9 @@ using vcl::Point;
 using vcl::platform::Event;
 using vcl::platform::EventType;
 
-class Press : public ::testing::Test {
+class Press : public ApplicationFixture {
  protected:
   Press() {
-    vcl::Application = &app;
-    app.Title = "Lumiraks - Tarvelio";
-    app.CreateForm(Form2);
-    app.CreateForm(Form1);
-    app.MainForm()->Show();
-    app.PaintForms();
     for (vcl::TControl* c :
          {static_cast<vcl::TControl*>(Form1->Image1), static_cast<vcl::TControl*>(Form1->Image21),
           static_cast<vcl::TControl*>(Form1->Image22)}) {
@@ -33,12 +25,13 @@ class Press : public ::testing::Test {
     }
   }
 
-  void Send(EventType type, Point at, MouseButton button = MouseButton::Left) {
+  using ApplicationFixture::Send;
+  void Send(EventType type, Point at, MouseButton button) {
     Event event;
     event.type = type;
     event.position = at;
     event.button = button;
-    app.HandleEvent(event);
+    Send(event);
   }
   void Click(Point at, MouseButton button = MouseButton::Left) {
     Send(EventType::MouseDown, at, button);
@@ -52,14 +45,13 @@ class Press : public ::testing::Test {
     event.position = at;
     event.pointer = vcl::PointerKind::Touch;
     event.reach = reach;
-    app.HandleEvent(event);
+    Send(event);
   }
   void Tap(Point at, int reach = 34) {
     Finger(EventType::MouseDown, at, reach);
     Finger(EventType::MouseUp, at, reach);
     Finger(EventType::MouseLeave, at, reach);
   }
-  Point OnScreen(Point client) const { return {Form1->Left + client.x, Form1->Top + client.y}; }
   Point ChannelRight() const { return OnScreen({500, 475}); }
   int Temperature() const { return Form1->teplota->Position(); }
   // Time passing: a paging press that outlived its button would go on moving the slider.
@@ -68,15 +60,6 @@ class Press : public ::testing::Test {
     app.RunDueTimers(now);
   }
 
-  struct RestoreApplication {
-    vcl::TApplication* saved = vcl::Application;
-    ~RestoreApplication() {
-      vcl::Application = saved;
-      Form1 = nullptr;
-      Form2 = nullptr;
-    }
-  } restore;
-  vcl::TApplication app;
   vcl::TControl* clicked = nullptr;
   vcl::TApplication::Clock::time_point now = vcl::TApplication::Clock::now();
   const Point black{20, 20};

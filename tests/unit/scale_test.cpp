@@ -363,4 +363,41 @@ TEST_F(ScaledScreen, AChosenZoomIsKeptWhileItFits) {
   EXPECT_DOUBLE_EQ(app.WindowScale(), 1.25);
 }
 
+// The window moved to a monitor of another DPI: the default follows it, never below 1, while
+// a zoom the user chose stays.
+TEST_F(ScaledScreen, ANewDesktopScaleMovesTheDefault) {
+  const auto scaleTo = [this](double scale) {
+    Event e;
+    e.type = EventType::ScaleChanged;
+    e.scale = scale;
+    Send(e);
+  };
+  struct Step {
+    const char* what;
+    double desktop;
+    double shown;
+  };
+  const Step steps[] = {
+      {"150 %", 1.5, 1.5},
+      {"100 %", 1.0, 1.0},
+      {"below 100 %: kept at 1", 0.75, 1.0},
+      {"200 %: as far as fits", 2.0, 1.8},
+  };
+  for (const Step& step : steps) {
+    scaleTo(step.desktop);
+    EXPECT_DOUBLE_EQ(app.WindowScale(), step.shown) << step.what;
+    EXPECT_DOUBLE_EQ(Form1->Scale(), step.shown) << step.what;
+    const Rect main = MainOnScreen();
+    EXPECT_EQ(main.width, ScaleEdge(800, step.shown)) << step.what;
+    EXPECT_EQ(main.left, (1920 - main.width) / 2) << step.what;
+  }
+  scaleTo(1.25);
+  Press(Key::Plus, true);
+  ASSERT_DOUBLE_EQ(app.WindowScale(), 1.5);
+  scaleTo(1.0);
+  EXPECT_DOUBLE_EQ(app.WindowScale(), 1.5);
+  Press(Key::Zero, true);  // back to the default: the new monitor's
+  EXPECT_DOUBLE_EQ(app.WindowScale(), 1.0);
+}
+
 }  // namespace

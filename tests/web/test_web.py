@@ -430,6 +430,11 @@ def main():
         click(driver, *ui.play_point)
         heard = lambda: driver.execute_script("return window.tapped.findIndex((s) => s !== 0);") >= 0
         check(wait_for(heard, 5), "the commentary made no sound")
+        # The tap hears in blocks as the context runs: wait for enough of them to compare.
+        enough = lambda: driver.execute_script(
+            "const t = window.tapped; const i = t.findIndex((s) => s !== 0);"
+            "return i >= 0 && t.length - i >= 2000;")
+        wait_for(enough, 5)
         played = driver.execute_script(
             "const t = window.tapped; const i = t.findIndex((s) => s !== 0); return t.slice(i, i + 2000);")
         first = next(i for i, s in enumerate(recording) if s != 0)

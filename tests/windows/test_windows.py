@@ -7,14 +7,20 @@
                                       window, its pixels, the DPI Wine gives it, input, exit status
   test_windows.py packages SETUP ZIP  the zip's files; the installer run silently per user and
                                       for all users, and its uninstaller
+  test_windows.py program EXE RENDER_SCREEN RECORDING
+                                      tarvelio.exe under wine64: its screen against the native
+                                      renderer's at 1024 x 768 and at 144 dpi, the pointer, the
+                                      keys, the commentary, the decimal separator, its exits
 
 Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing; under CI that fails).
 """
 
 import os
 import struct
+import subprocess
 import sys
 import tempfile
+import time
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -23,6 +29,7 @@ sys.path.insert(0, HERE)
 
 import pe  # noqa: E402
 import wine_session  # noqa: E402
+import layout  # noqa: E402  (the end-to-end suite's, on the path wine_session adds)
 
 # Windows' own libraries the executables may load; a DLL of ours or of the compiler's runtime
 # (libstdc++-6, libgcc_s_seh-1, libwinpthread-1, SDL2) would not be on a school's computer.
@@ -257,11 +264,181 @@ def check_packages(c, setup, zip_path, work):
             check_installer(c, s, setup, exe_bytes, all_users)
 
 
+# ------------------------------------------------------------------------------ program
+
+
+def render(render_screen, width, height, scale, *keys, locale="C.UTF-8"):
+    """The native renderer's screen as R G B bytes; its decimal separator follows the locale."""
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "screen.ppm")
+        subprocess.run([render_screen, str(width), str(height), str(scale), path, *keys],
+                       check=True, env={**os.environ, "LC_ALL": locale, "LANG": locale})
+        with open(path, "rb") as f:
+            data = f.read()
+    return data[-width * height * 3:]
+
+
+def differing(a, b):
+    return sum(1 for i in range(0, min(len(a), len(b)), 3) if a[i:i + 3] != b[i:i + 3])
+
+
+def shows(s, expected, timeout_ms=20000):
+    """Whether the screen comes to equal the picture; the last difference in pixels."""
+    seen = []
+
+    def equal():
+        shot = s.grab()
+        seen[:] = [differing(shot.region(0, 0, shot.width, shot.height), expected)]
+        return seen[0] == 0
+
+    wine_session.wait_until(timeout_ms, equal, 0.1)
+    return seen[0] if seen else None
+
+
+def start(c, s, exe, what, locale="C.UTF-8", **env):
+    """Starts the program in the user locale given (Wine takes it from LANG and LC_ALL)."""
+    s.launch(exe, env={"LANG": locale, "LC_ALL": locale, **env})
+    window = s.wait_window(os.path.basename(exe))
+    return c.check(window is not None, f"{what}: the window shows", s.program_output()) and window
+
+
+def disk_samples(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    return data[: len(data) // 2 * 2]
+
+
+def from_first_sound(data):
+    """The 16-bit samples from the first that is not silent."""
+    for at in range(0, len(data) - 1, 2):
+        if data[at:at + 2] != b"\0\0":
+            return data[at:]
+    return b""
+
+
+def wave_data(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    at = 12
+    while at + 8 <= len(data):
+        tag, size = data[at:at + 4], struct.unpack_from("<I", data, at + 4)[0]
+        if tag == b"data":
+            return data[at + 8:at + 8 + size]
+        at += 8 + size + (size & 1)
+    raise ValueError(f"no data chunk in {path}")
+
+
+def check_program(c, exe, render_screen, recording, work):
+    ui = layout.load(render_screen)
+    main_x, main_y = (1024 - ui.window[2]) // 2, (768 - ui.window[3]) // 2
+
+    def at(point):
+        return str(main_x + point[0]), str(main_y + point[1])
+
+    def readouts(shot):
+        x, y, w, h = ui.readouts
+        return shot.region(main_x + x, main_y + y, w, h)
+
+    with wine_session.WineSession(os.path.join(work, "s1024"), 1024, 768) as s:
+        s.keep_wineserver()
+        audio = os.path.join(s.work, "commentary.raw")
+        window = start(c, s, exe, "1024 x 768", SDL_AUDIODRIVER="disk",
+                       SDL_DISKAUDIOFILE=s.windows_path(audio))
+        if window:
+            c.equal(s.window_geometry(window), (0, 0, 1024, 768), "one surface at the screen's bounds")
+            c.equal(shows(s, render(render_screen, 1024, 768, 1)), 0,
+                    "the first frame equals render_screen's, pixels differing")
+            s.grab().save_png(os.path.join(work, "program-1024x768.png"))
+            s.xdotool("key", "End")
+            c.equal(shows(s, render(render_screen, 1024, 768, 1, "End")), 0,
+                    "after End it equals render_screen's, pixels differing")
+
+            # The pointer: each of these moves the slider, and so the readouts.
+            before = readouts(s.grab())
+            s.xdotool("mousemove", *at(ui.channel_point), "click", "1")
+            c.check(wine_session.wait_until(5000, lambda: readouts(s.grab()) != before),
+                    "a press in the channel changes the readouts")
+            before = readouts(s.grab())
+            thumb = (ui.thumb_x(0), ui.thumb_y)
+            s.xdotool("key", "Home")
+            wine_session.wait_until(5000, lambda: readouts(s.grab()) != before)
+            before = readouts(s.grab())
+            low = ui._controls["teplota"]["min"]
+            s.xdotool("mousemove", *at((ui.thumb_x(low), ui.thumb_y)), "mousedown", "1")
+            s.xdotool("mousemove", *at(thumb), "mouseup", "1")
+            c.check(wine_session.wait_until(5000, lambda: readouts(s.grab()) != before),
+                    "a drag of the thumb changes the readouts")
+            before = readouts(s.grab())
+            s.xdotool("mousemove", *at(ui.channel_point), "click", "5")
+            c.check(wine_session.wait_until(5000, lambda: readouts(s.grab()) != before),
+                    "the wheel changes the readouts")
+
+            # Hover, then the commentary through SDL's disk driver, from the button.
+            x, y, w, h = ui.play
+
+            def red():
+                return sum(1 for r, _, b in s.grab().pixels(main_x + x, main_y + y, w, h) if r - b > 80)
+
+            c.check(red() == 0, "the play button is grey before the pointer comes")
+            s.xdotool("mousemove", *at(ui.play_point))
+            c.check(wine_session.wait_until(5000, lambda: red() > 50), "hover turns it red")
+            s.xdotool("click", "1")
+            c.check(wine_session.wait_until(10000, lambda: from_first_sound(disk_samples(audio)) != b""),
+                    "the commentary starts")
+            time.sleep(3)
+            s.xdotool("mousemove", *at(ui.stop_point), "click", "1")
+            time.sleep(1)  # what the device held when stop came
+            stopped = len(disk_samples(audio))
+            time.sleep(2)
+            later = disk_samples(audio)
+            c.check(later[stopped:].strip(b"\0") == b"", "stop silences it",
+                    f"{len(later[stopped:].strip(bytes(1)))} sounding bytes after the stop")
+            played = from_first_sound(later[:stopped]).rstrip(b"\0")
+            wanted = from_first_sound(wave_data(recording))
+            c.check(len(played) > 44100 and played == wanted[:len(played)],
+                    "the commentary equals the recording from its first sample",
+                    f"{len(played)} bytes played")
+
+            s.xdotool("mousemove", *at(ui.close_point), "click", "1")
+            c.equal(s.wait_exit(20000), 0, "the close icon ends it with 0")
+
+        if start(c, s, exe, "again"):
+            shows(s, render(render_screen, 1024, 768, 1))
+            s.xdotool("key", "alt+F4")
+            c.equal(s.wait_exit(20000), 0, "Alt+F4 ends it with 0")
+
+        # The separator follows the user's Windows locale, not the C library's. At End the
+        # readouts have decimals to show it.
+        renders = {}
+        for locale, what in (("cs_CZ.UTF-8", "commas"), ("C.UTF-8", "points")):
+            renders[locale] = render(render_screen, 1024, 768, 1, "End", locale=locale)
+            if start(c, s, exe, locale, locale=locale):
+                s.xdotool("key", "End")
+                c.equal(shows(s, renders[locale]), 0, f"a {locale} user sees {what}, pixels differing")
+                s.kill_program()
+        c.check(renders["cs_CZ.UTF-8"] != renders["C.UTF-8"], "the two locales' renders differ")
+
+    with wine_session.WineSession(os.path.join(work, "s1920"), 1920, 1080) as s:
+        s.set_dpi(144)
+        window = start(c, s, exe, "1920 x 1080 at 144 dpi")
+        if window:
+            expected = render(render_screen, 1920, 1080, 1.5)
+            c.equal(shows(s, expected), 0, "at 144 dpi it equals render_screen's at 1.5, pixels differing")
+            shot = s.grab()
+            shot.save_png(os.path.join(work, "program-1920x1080-144dpi.png"))
+            face = (360, 90, 1200, 900)
+            c.equal(shot.not_black(outside=face), 0, "black around a 1200 x 900 window, centred")
+            c.check(all(shot.colour(x, y) != "000000" for x, y in ((360, 90), (1559, 989))),
+                    "the window reaches its corners")
+            s.xdotool("key", "alt+F4")
+            c.equal(s.wait_exit(20000), 0, "Alt+F4 ends it with 0 at 144 dpi")
+
+
 # ------------------------------------------------------------------------------ main
 
 
 def main(argv):
-    if len(argv) < 3 or argv[1] not in ("binary", "bare", "packages"):
+    if len(argv) < 3 or argv[1] not in ("binary", "bare", "packages", "program"):
         print(__doc__, file=sys.stderr)
         return 2
     c = Checks()
@@ -276,6 +453,9 @@ def main(argv):
             try:
                 if argv[1] == "bare":
                     check_bare(c, os.path.abspath(argv[2]), work)
+                elif argv[1] == "program":
+                    check_program(c, os.path.abspath(argv[2]), os.path.abspath(argv[3]),
+                                  os.path.abspath(argv[4]), work)
                 else:
                     check_packages(c, os.path.abspath(argv[2]), os.path.abspath(argv[3]), work)
             finally:

@@ -36,12 +36,14 @@ enum class EventType {
   PressCancelled,  // the system took the press over (a finger's gesture): it ends, no click
   KeyDown,
   KeyUp,
+  AccessibleAction,  // a screen reader or the page's own controls acted on an item
   FocusGained,
   FocusLost,      // another program has the keyboard; a press held meanwhile is over
   Hidden,         // the surface was minimised or unmapped; so is a press held meanwhile
   CloseRequest,   // the window manager's close, or the window destroyed from outside
   Exposed,        // the whole surface needs showing again
   ScreenResized,  // the surface has a new size (the display changed)
+  ScaleChanged,   // the desktop's text scaling changed (a monitor of another DPI), to `scale`
   Quit,
 };
 
@@ -59,6 +61,13 @@ struct Event {
   // fingertip covers, the least a target should measure for it; 0 for a precise pointer.
   PointerKind pointer = PointerKind::Mouse;
   int reach = 0;
+  double scale = 1.0;  // ScaleChanged: the desktop's new scaling
+  // AccessibleAction: what was asked of the item of that id (AccessibleItem::id); `value` is the
+  // new value of a SetValue. Focus with an empty id: the surface itself has the focus.
+  enum class Action { Press, SetValue, Focus };
+  Action action = Action::Press;
+  std::string target;
+  int value = 0;
 };
 
 // One size of an icon, with transparency: rows top first, one 0xAARRGGBB value per pixel, not
@@ -124,6 +133,37 @@ std::string DecimalSeparator();
 bool WaitEvent(Event& event, int timeoutMs);
 
 void SetCursor(TCursor cursor);
+
+// What the surface shows, told to assistive technology (a screen reader, a switch, the keyboard of
+// a page). The layer describes its controls in plain terms; where the system's accessibility
+// reaches a program through this seam (the page, which builds a parallel tree of its own
+// elements from it), actions on the items come back as AccessibleAction events. The desktop
+// backends ignore it: there a screen reader talks to programs over the session's accessibility
+// bus (AT-SPI), which the program does not join.
+struct AccessibleItem {
+  enum class Role { Slider, Button };
+  Role role = Role::Button;
+  std::string id;  // stable for the run; AccessibleAction events name it
+  std::string name;
+  // Sliders: the range, the value, and the value as it should be read out ("20 °C").
+  std::string valueText;
+  int min = 0;
+  int max = 0;
+  int value = 0;
+  bool operator==(const AccessibleItem&) const = default;
+};
+
+struct AccessibilityDescription {
+  std::string summary;                // what the surface shows, in a sentence or two
+  std::vector<AccessibleItem> items;  // in the order the keyboard visits them
+  // Said once when it changes: the outcome of the user's last settled change.
+  std::string liveText;
+  bool operator==(const AccessibilityDescription&) const = default;
+};
+
+void PublishAccessibility(const AccessibilityDescription& description);
+// Whether a published description reaches anyone here; where not, the layer builds none.
+bool TakesAccessibility();
 
 // A modal error box; false when none can be shown (no display).
 bool ShowErrorBox(const std::string& title, const std::string& message);

@@ -15,6 +15,9 @@ namespace vcl::platform::native {
 
 // Before the first window: a failed request of the window system must not end the process.
 void GuardErrors();
+// Before the surface is created: where the screen's own pixels are not what SDL can draw into
+// (10 bits a channel), picks a form of them it can.
+void PrepareSurface();
 // The surface exists: from now on its loss is a close request, and its connection is kept.
 void Attach(SDL_Window* surface);
 // The surface's name and icon for the desktop, before it is shown. False when the system takes

@@ -105,6 +105,7 @@ void Initialize() {
 Rect OpenSurface(const std::string& title, std::span<const IconImage> icons) {
   SDL_Rect bounds{0, 0, 1024, 768};
   SDL_GetDisplayBounds(DisplayOfPointer(), &bounds);
+  native::PrepareSurface();
   // Borderless at the display's bounds covers the screen without a window manager; asking for
   // full screen as well (below, before it is shown) makes one put it above its panels.
   surface = SDL_CreateWindow(title.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
@@ -181,6 +182,13 @@ void SetCursor(TCursor cursor) {
   static SDL_Cursor* arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
   SDL_Cursor* wanted = cursor == TCursor::crHandPoint ? hand : arrow;
   if (wanted != nullptr && SDL_GetCursor() != wanted) SDL_SetCursor(wanted);
+}
+
+// A desktop screen reader would read the program over the accessibility bus (AT-SPI on Linux,
+// UI Automation on Windows), which SDL does not speak and the program does not join.
+void PublishAccessibility(const AccessibilityDescription&) {}
+bool TakesAccessibility() {
+  return false;
 }
 
 bool ShowErrorBox(const std::string& title, const std::string& message) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -261,6 +262,12 @@ Key TranslateKey(std::string_view key) {
   return Key::Other;
 }
 
+// The keys the program acts on are its own; Tab is also the browser's, which moves the focus
+// through the page's accessible elements and out of the page.
+bool KeyTakenFromBrowser(Key key) {
+  return key != Key::Other && key != Key::Tab;
+}
+
 EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void* /*data*/) {
   const std::string_view name(e->key);
   // Zoom and full screen stay the browser's: the scale follows the page's size and pixel ratio.
@@ -274,7 +281,7 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void* /*data*/) {
   event.alt = e->altKey != 0;
   event.ctrl = e->ctrlKey != 0;
   Push(event);
-  return event.key != Key::Other ? EM_TRUE : EM_FALSE;
+  return KeyTakenFromBrowser(event.key) ? EM_TRUE : EM_FALSE;
 }
 
 EM_BOOL OnFocus(int /*type*/, const EmscriptenFocusEvent* /*e*/, void* /*data*/) {
@@ -305,12 +312,127 @@ void ListenTo(bool on) {
   emscripten_set_resize_callback(window, nullptr, EM_TRUE, on ? OnResize : nullptr);
 }
 
+// The accessible page: beside the canvas, visually hidden elements built from the layer's
+// description, one a control in the keyboard's order, and a live region. Their actions come back
+// as AccessibleAction events, naming the item by its place in the last description published.
+std::vector<std::string> publishedIds;
+
+void AccessibleActionFromPage(int index, int action, int value) {
+  if (action < 0 || action > static_cast<int>(Event::Action::Focus)) return;
+  Event event;
+  event.type = EventType::AccessibleAction;
+  event.action = static_cast<Event::Action>(action);
+  event.value = value;
+  if (index >= 0) {
+    if (static_cast<std::size_t>(index) >= publishedIds.size()) return;
+    event.target = publishedIds[static_cast<std::size_t>(index)];
+  }
+  Push(event);
+}
+
+// clang-format off
+// The elements stay in the page's layout (so that the browser's accessibility tree and the
+// keyboard's order keep them) but take no space and show nothing: the canvas draws the focus.
+// The canvas leaves the keyboard's order to them; a click still focuses it.
+EM_JS(void, BeginAccessiblePage, (const char* summary, const char* live), {
+  var canvas = document.getElementById('canvas');
+  var root = document.getElementById('access');
+  if (!root) {
+    root = document.createElement('div');
+    root.id = 'access';
+    root.style.cssText = 'position:absolute;left:0;top:0;width:1px;height:1px;overflow:hidden;' +
+      'clip-path:inset(50%);white-space:nowrap';
+    var items = document.createElement('div');
+    items.id = 'access-items';
+    var region = document.createElement('div');
+    region.id = 'access-live';
+    region.setAttribute('role', 'status');
+    region.setAttribute('aria-live', 'polite');
+    region.setAttribute('aria-atomic', 'true');
+    root.appendChild(items);
+    root.appendChild(region);
+    canvas.after(root);
+    canvas.tabIndex = -1;
+    canvas.setAttribute('role', 'img');
+    canvas.addEventListener('focus', function () { _tarvelio_accessible_action(-1, 2, 0); });
+    Module['tarvelioAccess'] = {items: [], seen: 0};
+  }
+  canvas.setAttribute('aria-label', UTF8ToString(summary));
+  var region = document.getElementById('access-live');
+  var text = UTF8ToString(live);
+  // Set only when it changes: each setting is announced.
+  if (region.textContent !== text) region.textContent = text;
+  Module['tarvelioAccess'].seen = 0;
+});
+
+// Item `index` of the description: reused while it keeps its id and role, so the focus stays on it.
+EM_JS(void, PutAccessibleItem, (int index, const char* id, int slider, const char* name,
+                                const char* valueText, int min, int max, int value), {
+  var state = Module['tarvelioAccess'];
+  var items = document.getElementById('access-items');
+  var key = UTF8ToString(id) + (slider ? '/slider' : '/button');
+  var element = state.items[index];
+  if (!element || element.dataset.key !== key) {
+    if (slider) {
+      element = document.createElement('input');
+      element.type = 'range';
+      element.step = 1;
+      // A screen reader's own adjustment arrives as input; the arrow keys never get here, as
+      // the program takes them at the window and moves the slider itself.
+      element.addEventListener('input', function () {
+        _tarvelio_accessible_action(Number(element.dataset.index), 1, Number(element.value));
+      });
+    } else {
+      element = document.createElement('button');
+      element.type = 'button';
+      element.addEventListener('click', function () {
+        _tarvelio_accessible_action(Number(element.dataset.index), 0, 0);
+      });
+    }
+    element.addEventListener('focus', function () {
+      _tarvelio_accessible_action(Number(element.dataset.index), 2, 0);
+    });
+    element.dataset.key = key;
+    if (state.items[index]) {
+      items.replaceChild(element, state.items[index]);
+    } else {
+      items.appendChild(element);
+    }
+    state.items[index] = element;
+  }
+  element.dataset.index = index;
+  var label = UTF8ToString(name);
+  if (slider) {
+    element.setAttribute('aria-label', label);
+    element.min = min;
+    element.max = max;
+    if (Number(element.value) !== value) element.value = value;
+    element.setAttribute('aria-valuetext', UTF8ToString(valueText));
+  } else if (element.textContent !== label) {
+    element.textContent = label;
+  }
+  state.seen = index + 1;
+});
+
+EM_JS(void, EndAccessiblePage, (), {
+  var state = Module['tarvelioAccess'];
+  while (state.items.length > state.seen) state.items.pop().remove();
+});
+
+EM_JS(void, RemoveAccessiblePage, (), {
+  var root = document.getElementById('access');
+  if (root) root.remove();
+});
+// clang-format on
+
 // The program ends by exit() on every way out (the audio output stops itself): let go of the input,
 // and leave the page black.
 void EndOnPage() {
   ended = true;
   pending.clear();
   ListenTo(false);
+  RemoveAccessiblePage();
+  publishedIds.clear();
   BlackenPage();
 }
 
@@ -418,9 +540,32 @@ void SetCursor(TCursor cursor) {
   if (!ended) SetCanvasCursor(cursor == TCursor::crHandPoint ? 1 : 0);
 }
 
+bool TakesAccessibility() {
+  return true;
+}
+
+void PublishAccessibility(const AccessibilityDescription& description) {
+  if (ended) return;
+  BeginAccessiblePage(description.summary.c_str(), description.liveText.c_str());
+  publishedIds.clear();
+  for (const AccessibleItem& item : description.items) {
+    PutAccessibleItem(static_cast<int>(publishedIds.size()), item.id.c_str(),
+                      item.role == AccessibleItem::Role::Slider ? 1 : 0, item.name.c_str(),
+                      item.valueText.c_str(), item.min, item.max, item.value);
+    publishedIds.push_back(item.id);
+  }
+  EndAccessiblePage();
+}
+
 bool ShowErrorBox(const std::string& title, const std::string& message) {
   ShowReportOnPage(title.c_str(), message.c_str());
   return true;
 }
 
 }  // namespace vcl::platform
+
+// The page's accessible elements call this (as _tarvelio_accessible_action): index -1 is the
+// canvas, action 0 a press, 1 a new value, 2 the focus.
+extern "C" EMSCRIPTEN_KEEPALIVE void tarvelio_accessible_action(int index, int action, int value) {
+  vcl::platform::AccessibleActionFromPage(index, action, value);
+}

@@ -25,6 +25,12 @@ int OnError(Display*, XErrorEvent* error) {
   return 0;
 }
 
+int OnConnectionBroken(Display*) {
+  // Returning hands over to the connection's exit handler. Xlib's own handler here would print
+  // its "connection broken" text and exit with status 1 before that handler ever ran.
+  return 0;
+}
+
 [[noreturn]] void OnConnectionLost(Display*, void*) {
   // The server or the connection is gone with our window on it: that ends the program as a
   // close would. Exit handlers still run (the sound stops in one); no X call can be made.
@@ -49,6 +55,7 @@ namespace native {
 
 void GuardErrors() {
   XSetErrorHandler(OnError);
+  XSetIOErrorHandler(OnConnectionBroken);
 }
 
 void Attach(SDL_Window* surface) {

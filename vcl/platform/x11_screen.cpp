@@ -1,13 +1,17 @@
-// The screen under X11: the desktop's text scaling, full screen above the panels, and a screen
-// that changes size, which SDL 2.26 does not follow on a display it already knows.
+// The screen under X11: the desktop's text scaling, full screen above the panels, a screen that
+// changes size or loses a monitor, which SDL 2.26 does not follow, and a deep-colour screen.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "vcl/platform/sdl_native.h"
 #include "vcl/platform/x11_connection.h"
@@ -22,17 +26,51 @@ bool CoverResizedScreen(const XEvent& event) {
       event.xconfigure.window != DefaultRootWindow(connection)) {
     return false;
   }
-  // With one display the surface is the whole screen, and without a window manager nothing
-  // else fits it: SDL keeps the display's old bounds. A window manager that keeps the window
-  // full screen itself ignores the request. The window's own size change comes back as its own
-  // event.
+  // Without a window manager nothing else fits the surface to the screen's new shape, and SDL
+  // 2.26 follows neither a screen that changes size nor a monitor that goes away (a projector
+  // unplugged): its displays stay as they were at start. A window manager that keeps the window
+  // full screen itself ignores the request or agrees with it. The window's own size change comes
+  // back as its own event.
   const int width = event.xconfigure.width;
   const int height = event.xconfigure.height;
-  if (SDL_GetNumVideoDisplays() != 1 || SurfaceWindow() == 0 || width <= 0 || height <= 0) {
-    return true;
+  if (SurfaceWindow() == 0 || width <= 0 || height <= 0) return true;
+  Rect target{0, 0, width, height};
+  // With several monitors the surface stays on its own while it is there, and otherwise goes
+  // to the primary one. With one, the screen is that monitor, whatever RandR still says of it.
+  int event_base = 0;
+  int error_base = 0;
+  int count = 0;
+  XRRMonitorInfo* monitors = nullptr;
+  if (XRRQueryExtension(connection, &event_base, &error_base) == True) {
+    monitors = XRRGetMonitors(connection, DefaultRootWindow(connection), True, &count);
   }
-  XMoveResizeWindow(connection, SurfaceWindow(), 0, 0, static_cast<unsigned>(width),
-                    static_cast<unsigned>(height));
+  if (monitors != nullptr && count > 1) {
+    XWindowAttributes attributes;
+    int centre_x = -1;
+    int centre_y = -1;
+    Window child = 0;
+    if (XGetWindowAttributes(connection, SurfaceWindow(), &attributes) != 0) {
+      XTranslateCoordinates(connection, SurfaceWindow(), DefaultRootWindow(connection),
+                            attributes.width / 2, attributes.height / 2, &centre_x, &centre_y,
+                            &child);
+    }
+    const XRRMonitorInfo* chosen = &monitors[0];
+    for (int i = 0; i < count; ++i) {
+      if (monitors[i].primary != 0) chosen = &monitors[i];
+    }
+    for (int i = 0; i < count; ++i) {
+      const XRRMonitorInfo& m = monitors[i];
+      if (centre_x >= m.x && centre_x < m.x + m.width && centre_y >= m.y &&
+          centre_y < m.y + m.height) {
+        chosen = &m;
+        break;
+      }
+    }
+    target = {chosen->x, chosen->y, chosen->width, chosen->height};
+  }
+  if (monitors != nullptr) XRRFreeMonitors(monitors);
+  XMoveResizeWindow(connection, SurfaceWindow(), target.left, target.top,
+                    static_cast<unsigned>(target.width), static_cast<unsigned>(target.height));
   XFlush(connection);
   return true;
 }
@@ -63,6 +101,44 @@ double DesktopScale() {
   }
   XrmDestroyDatabase(database);
   return scale;
+}
+
+void PrepareSurface() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || std::string_view(driver) != "x11") return;
+  // Pixels SDL can name (24, 16, 8 bits) need nothing, and the usual case costs no connection;
+  // it names those of a 30-bit screen "unknown".
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.format != SDL_PIXELFORMAT_UNKNOWN &&
+      SDL_BITSPERPIXEL(mode.format) <= 24) {
+    return;
+  }
+  // A 30-bit screen's default visual has 10 bits a channel, which SDL 2.26 cannot draw into.
+  // Such servers also offer a 32-bit visual with 8 bits a channel (and alpha, which a
+  // compositing manager honours: the compose path writes it opaque); the server widens each
+  // channel exactly. SDL reads the hint when it creates the window, on its own connection.
+  Display* probe = XOpenDisplay(nullptr);
+  if (probe == nullptr) return;
+  if (DefaultDepth(probe, DefaultScreen(probe)) > 24) {
+    XVisualInfo wanted{};
+    wanted.screen = DefaultScreen(probe);
+    wanted.depth = 32;
+    wanted.c_class = TrueColor;
+    wanted.red_mask = 0xFF0000;
+    wanted.green_mask = 0xFF00;
+    wanted.blue_mask = 0xFF;
+    const long fields = VisualScreenMask | VisualDepthMask | VisualClassMask | VisualRedMaskMask |
+                        VisualGreenMaskMask | VisualBlueMaskMask;
+    int count = 0;
+    XVisualInfo* found = XGetVisualInfo(probe, fields, &wanted, &count);
+    if (found != nullptr && count > 0) {
+      std::array<char, 32> id{};
+      std::snprintf(id.data(), id.size(), "0x%lx", found[0].visualid);
+      SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, id.data());
+    }
+    if (found != nullptr) XFree(found);
+  }
+  XCloseDisplay(probe);
 }
 
 void AskFullScreen() {

@@ -1,0 +1,93 @@
+#include "vcl/accessibility.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "vcl/label.h"
+#include "vcl/trackbar.h"
+
+namespace vcl {
+
+std::string ExpandCaptions(const TForm& form, std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 64);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t open = text.find('{', at);
+    const std::size_t close = open == std::string_view::npos ? open : text.find('}', open);
+    if (close == std::string_view::npos) break;
+    out.append(text.substr(at, open - at));
+    const std::string_view name = text.substr(open + 1, close - open - 1);
+    const auto* label = dynamic_cast<const TLabel*>(form.FindControl(name));
+    if (label != nullptr) {
+      out += label->Caption();
+    } else {
+      out.append(text.substr(open, close - open + 1));
+    }
+    at = close + 1;
+  }
+  out.append(text.substr(std::min(at, text.size())));
+  return out;
+}
+
+void DescribeForm(const TForm& form, platform::AccessibilityDescription& description) {
+  using platform::AccessibleItem;
+  std::vector<const TControl*> named;
+  bool changing = false;
+  for (const auto& control : form.Controls()) {
+    changing = changing || control->ChangeUnderWay();
+    if (control->Visible() && !control->AccessibleName.empty()) named.push_back(control.get());
+  }
+  std::stable_sort(named.begin(), named.end(),
+                   [](const TControl* a, const TControl* b) { return a->TabOrder < b->TabOrder; });
+  for (const TControl* control : named) {
+    AccessibleItem item;
+    item.id = control->Name;
+    item.name = control->AccessibleName;
+    item.valueText = ExpandCaptions(form, control->AccessibleValue);
+    if (const auto* slider = dynamic_cast<const TTrackBar*>(control)) {
+      item.role = AccessibleItem::Role::Slider;
+      item.min = slider->Min();
+      item.max = slider->Max();
+      item.value = slider->Position();
+    }
+    description.items.push_back(std::move(item));
+  }
+  if (!form.AccessibleDescription.empty()) {
+    description.summary = ExpandCaptions(form, form.AccessibleDescription);
+  }
+  if (!form.AccessibleLiveText.empty() && !changing) {
+    description.liveText = ExpandCaptions(form, form.AccessibleLiveText);
+  }
+}
+
+bool PerformAccessibleAction(TForm& form, const platform::Event& event) {
+  using Action = platform::Event::Action;
+  if (event.action == Action::Focus && event.target.empty()) {
+    // The surface itself: the keyboard goes where it went before the items were used.
+    if (form.ActiveControl() == nullptr) {
+      const auto& controls = form.Controls();
+      const auto first = std::find_if(controls.begin(), controls.end(),
+                                      [](const auto& control) { return control->CanFocus(); });
+      if (first != controls.end()) form.SetActiveControl(first->get());
+    }
+    return true;
+  }
+  TControl* control = form.FindControl(event.target);
+  if (control == nullptr || !control->Visible() || control->AccessibleName.empty()) return false;
+  switch (event.action) {
+    case Action::Press:
+      control->Click();
+      break;
+    case Action::SetValue:
+      if (auto* slider = dynamic_cast<TTrackBar*>(control)) slider->MoveByUser(event.value);
+      break;
+    case Action::Focus:
+      form.SetActiveControl(control->CanFocus() ? control : nullptr);
+      form.ShowKeyboardCues();
+      break;
+  }
+  return true;
+}
+
+}  // namespace vcl
