@@ -325,26 +325,30 @@ void TApplication::Run() {
   if (MainForm() != nullptr) MainForm()->Show();
   OpenDisplay();
   if (!hasDisplay_) throw Exception("Aplikace nemá obrazovku, na které by běžela");
-  while (!terminated_) {
-    PaintForms();
-    // Built only where someone reads it: on the desktop every drag step would pay for it.
-    if (platform::TakesAccessibility() && UpdateAccessibility()) {
-      platform::PublishAccessibility(accessibility_);
-    }
-    int timeoutMs = -1;
-    if (const auto due = NextTimerDue()) {
-      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(*due - Clock::now());
-      timeoutMs = static_cast<int>(std::max<std::int64_t>(0, wait.count() + 1));
-    }
-    HandleEvents(timeoutMs);
-    RunDueTimers(Clock::now());
-    UpdatePointer();
-  }
+  platform::RunLoop([this](const platform::Event* first) { return Turn(first); });
 }
 
-void TApplication::HandleEvents(int timeoutMs) {
-  platform::Event event;
-  bool got = platform::WaitEvent(event, timeoutMs);
+std::optional<int> TApplication::Turn(const platform::Event* first) {
+  if (first != nullptr) HandleEvents(*first);
+  RunDueTimers(Clock::now());
+  UpdatePointer();
+  if (terminated_) return std::nullopt;
+  PaintForms();
+  // Built only where someone reads it: on the desktop every drag step would pay for it.
+  if (platform::TakesAccessibility() && UpdateAccessibility()) {
+    platform::PublishAccessibility(accessibility_);
+  }
+  int timeoutMs = -1;
+  if (const auto due = NextTimerDue()) {
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(*due - Clock::now());
+    timeoutMs = static_cast<int>(std::max<std::int64_t>(0, wait.count() + 1));
+  }
+  return timeoutMs;
+}
+
+void TApplication::HandleEvents(const platform::Event& first) {
+  platform::Event event = first;
+  bool got = true;
   while (got && !terminated_) {
     try {
       Dispatch(event);

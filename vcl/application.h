@@ -112,7 +112,10 @@ class TApplication : public TObject {
     int interval;
     std::function<bool()> tick;
   };
-  void HandleEvents(int timeoutMs);
+  // One turn of the loop (platform::LoopTurn).
+  std::optional<int> Turn(const platform::Event* first);
+  // The event that ended the wait and every other one that has come.
+  void HandleEvents(const platform::Event& first);
   void Dispatch(const platform::Event& event);
   void DispatchPointer(const platform::Event& event);
   void DispatchAccessibleAction(const platform::Event& event);

@@ -118,6 +118,19 @@
     placeFullscreenToggle();
   }
 
+  // What the browser's language writes between whole and decimal part, for the program's
+  // readouts. The browser loads its language data for the first number it formats, which takes
+  // tens of milliseconds: done here, while the module downloads and compiles, not in the
+  // program's start.
+  function learnDecimalSeparator() {
+    try {
+      var written = (1.5).toLocaleString(navigator.language);
+      Module.tarvelioDecimal = written.substring(written.indexOf('1') + 1, written.lastIndexOf('5'));
+    } catch (e) {
+      Module.tarvelioDecimal = '';
+    }
+  }
+
   var Module = window.Module = {
     canvas: canvas,
     onRuntimeInitialized: function () {
@@ -134,6 +147,11 @@
   };
   setUpFullscreen();
   canvas.focus();
+  // The program's exit() unwinds by throwing out of the browser's event handler that ran it:
+  // the end it asked for, no error.
+  window.addEventListener('error', function (event) {
+    if (event.error && event.error.name === 'ExitStatus') event.preventDefault();
+  });
 
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.validate !== 'function') {
     stop(say.noWasm);
@@ -148,6 +166,7 @@
       Module.instantiateWasm = function () { return {}; };
     } else {
       show(say.starting, false);
+      learnDecimalSeparator();
     }
     return;
   }
@@ -192,6 +211,7 @@
   script.onerror = function () { report(document.title, say.failed + '\n' + script.src); };
   document.body.appendChild(script);
   Module.tarvelioModule = name;
+  learnDecimalSeparator();
 
   // Offline use and installing as an app: only where the browser allows a service worker (a
   // secure context: https, or localhost).

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -131,6 +133,17 @@ std::string DecimalSeparator();
 
 // Waits at most timeoutMs (-1: for ever); false when nothing came.
 bool WaitEvent(Event& event, int timeoutMs);
+
+// One turn of the program's loop: it handles the event that ended the wait (null when the wait
+// ran out) and whatever else has come (WaitEvent with no wait), runs what is due and repaints.
+// It says how long the next wait may last (-1: until an event), or nothing once the program is
+// over.
+using LoopTurn = std::function<std::optional<int>(const Event* first)>;
+// Runs the turns until the program is over. A desktop program blocks in between, and this
+// returns at the end. A page must give the browser its thread back between turns: there this
+// does not return — the turns run from the page's events and timers, and after the last one the
+// page ends the program (as exit() does).
+void RunLoop(const LoopTurn& turn);
 
 void SetCursor(TCursor cursor);
 

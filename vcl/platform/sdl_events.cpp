@@ -171,4 +171,12 @@ bool WaitEvent(Event& event, int timeoutMs) {
   }
 }
 
+void RunLoop(const LoopTurn& turn) {
+  Event event;
+  const Event* first = nullptr;
+  while (const std::optional<int> wait = turn(first)) {
+    first = WaitEvent(event, *wait) ? &event : nullptr;
+  }
+}
+
 }  // namespace vcl::platform

@@ -2,6 +2,7 @@
 // is the screen: the canvas covers it at the device's pixel ratio, black where no form is.
 // Built only by emscripten (the desktop build takes sdl_platform.cpp instead).
 #include <emscripten.h>
+#include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
@@ -35,17 +36,11 @@ EM_JS(void, SetPageTitle, (const char* title), { document.title = UTF8ToString(t
 EM_JS(double, PixelRatio, (), { return window.devicePixelRatio || 1; });
 
 // What the page's language writes between whole and decimal part (Czech: a comma), as the
-// browser's own number formatting says; nothing when it cannot say. One number written out costs
-// far less at start-up than a formatter built to take it apart.
+// page's loader learnt it from the browser while the module downloaded (loader.js); nothing when
+// it could not say.
 EM_JS(void, WriteDecimalSeparator, (char* out, int size), {
-  var separator = "";
-  try {
-    var written = (1.5).toLocaleString(navigator.language);
-    separator = written.substring(written.indexOf('1') + 1, written.lastIndexOf('5'));
-  } catch (e) {
-    separator = "";
-  }
-  stringToUTF8(separator, out, size);
+  var separator = Module.tarvelioDecimal;
+  stringToUTF8(typeof separator === 'string' ? separator : "", out, size);
 });
 
 // The canvas takes the whole page in CSS pixels and as many device pixels as they cover.
@@ -97,30 +92,6 @@ EM_JS(void, ShowReportOnPage, (const char* title, const char* text), {
     window.alert(UTF8ToString(title) + "\n\n" + UTF8ToString(text));
   }
 });
-// The loop's wait: a promise the next event resolves, with a timer only when the wait has an
-// end (a tooltip or a repeat due), so an idle page wakes for nothing.
-EM_ASYNC_JS(void, SleepUntilEvent, (int timeoutMs), {
-  await new Promise(function(resolve) {
-    let timer = 0;
-    Module.tarvelioWake = function() {
-      Module.tarvelioWake = null;
-      if (timer) clearTimeout(timer);
-      resolve();
-    };
-    if (timeoutMs >= 0) {
-      timer = setTimeout(function() {
-        timer = 0;
-        Module.tarvelioWake();
-      }, timeoutMs);
-    }
-  });
-});
-
-// Called while the loop may be waiting; the promise's continuation runs once this call is over.
-EM_JS(void, WakeLoop, (), {
-  if (Module.tarvelioWake) Module.tarvelioWake();
-});
-
 // Pointer Events serve the mouse, a pen and a finger alike (a finger makes no mouse moves).
 // One pointer holds the press at a time: a second finger is ignored as a second mouse button
 // is; the canvas captures the one that pressed, so its moves and release come wherever it goes.
@@ -203,10 +174,71 @@ Point ToSurface(double cssX, double cssY) {
   return {static_cast<int>(std::floor(cssX * ratio)), static_cast<int>(std::floor(cssY * ratio))};
 }
 
+// The loop, turned by the page: a turn runs as soon as an event comes (inside the browser's
+// task that brought it, so a resize is repainted before the browser shows the page again), and
+// when the wait a turn asked for is over. At rest nothing runs: no timer is set.
+LoopTurn loopTurn;
+bool turning = false;
+bool mainReturned = false;
+std::string pageTitle;
+
+// clang-format off
+EM_JS(void, ScheduleTurn, (int ms), {
+  clearTimeout(Module.tarvelioTurn);
+  Module.tarvelioTurn = setTimeout(function () { Module.tarvelioTurn = 0; _tarvelio_turn(); }, ms);
+});
+
+EM_JS(void, CancelTurn, (), {
+  clearTimeout(Module.tarvelioTurn);
+  Module.tarvelioTurn = 0;
+});
+
+// Once main() has returned, the runtime lives on by this hold; a turn lets go of it while it
+// runs, so that the program's exit() in it ends the program as it would inside main(). The
+// exit then unwinds to the browser's event handler (the page takes that for no error).
+EM_JS(void, HoldRuntime, (int hold), { runtimeKeepaliveCounter += hold ? 1 : -1; });
+// clang-format on
+
+void EndProgram(void* status) {
+  emscripten_force_exit(static_cast<int>(reinterpret_cast<std::intptr_t>(status)));
+}
+
+void TurnNow() {
+  if (turning || ended || !loopTurn) return;
+  turning = true;
+  CancelTurn();
+  if (mainReturned) HoldRuntime(0);
+  std::optional<int> wait;
+  bool failed = false;
+  try {
+    // Events that come during a turn (the focus moved by its own publishing) get one more.
+    do {
+      Event first;
+      const bool got = WaitEvent(first, 0);
+      wait = loopTurn(got ? &first : nullptr);
+    } while (wait && !pending.empty());
+  } catch (const std::exception& e) {
+    // main() is no longer there to report it: reported as it would, in the page's box.
+    ShowErrorBox(pageTitle, e.what());
+    wait = std::nullopt;
+    failed = true;
+  }
+  if (mainReturned) HoldRuntime(1);
+  turning = false;
+  if (wait) {
+    if (*wait >= 0) ScheduleTurn(*wait);
+    return;
+  }
+  // The end, from a task of its own: exit() unwinds by a JavaScript exception.
+  ended = true;
+  pending.clear();
+  emscripten_async_call(EndProgram, reinterpret_cast<void*>(static_cast<std::intptr_t>(failed)), 0);
+}
+
 void Push(const Event& event) {
   if (ended) return;
   pending.push_back(event);
-  WakeLoop();
+  TurnNow();
 }
 
 MouseButton TranslateButton(unsigned short button) {
@@ -468,6 +500,7 @@ void Initialize() {
 }
 
 Rect OpenSurface(const std::string& title, std::span<const IconImage> /*icons*/) {
+  pageTitle = title;
   SetPageTitle(title.c_str());
   const Rect size = PageSize();
   FitCanvasToPage(size.width, size.height);
@@ -518,22 +551,25 @@ std::string DecimalSeparator() {
   return separator;
 }
 
-// The loop waits by yielding to the browser (the build links with ASYNCIFY), which runs the
-// event handlers above in between; the first event they push ends the wait.
-bool WaitEvent(Event& event, int timeoutMs) {
-  const double deadline = emscripten_get_now() + timeoutMs;
-  while (pending.empty()) {
-    if (timeoutMs == 0) return false;
-    const double left = deadline - emscripten_get_now();
-    if (timeoutMs > 0 && left <= 0) return false;
-    SleepUntilEvent(timeoutMs < 0 ? -1 : static_cast<int>(std::ceil(left)));
-  }
+// Only what has come: the page never blocks (RunLoop).
+bool WaitEvent(Event& event, int /*timeoutMs*/) {
+  if (pending.empty()) return false;
   event = pending.front();
   pending.pop_front();
   if (event.type == EventType::ScreenResized) {
     screen = Rect{0, 0, event.width, event.height};
   }
   return true;
+}
+
+void RunLoop(const LoopTurn& turn) {
+  loopTurn = turn;
+  TurnNow();
+  // main() returns no further: the page keeps the program alive, and the turns run from its
+  // events.
+  if (ended) return;
+  mainReturned = true;
+  emscripten_exit_with_live_runtime();
 }
 
 void SetCursor(TCursor cursor) {
@@ -566,6 +602,11 @@ bool ShowErrorBox(const std::string& title, const std::string& message) {
 
 // The page's accessible elements call this (as _tarvelio_accessible_action): index -1 is the
 // canvas, action 0 a press, 1 a new value, 2 the focus.
+// The turn a wait asked for (ScheduleTurn), as _tarvelio_turn.
+extern "C" EMSCRIPTEN_KEEPALIVE void tarvelio_turn() {
+  vcl::platform::TurnNow();
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE void tarvelio_accessible_action(int index, int action, int value) {
   vcl::platform::AccessibleActionFromPage(index, action, value);
 }
