@@ -150,6 +150,13 @@ def main():
             at = [s[step] for _, s in times[page] if s.get(step) is not None]
             if at:
                 print(f"    {step}: {statistics.median(at):.0f} ms")
+        # The floor of this module: up and ready before the program has done anything, against
+        # the whole of the bare page; the rest is the program's own start.
+        ready = [s["runtime"] for _, s in times[page] if s.get("runtime") is not None]
+        if ready:
+            floor = statistics.median(ready)
+            print(f"    the module alone, ready to run: ratio {floor / bare:.2f}; "
+                  f"the program's start to its first frame: {frame - floor:.0f} ms")
     return 0
 
 

@@ -122,12 +122,25 @@
   // readouts. The browser loads its language data for the first number it formats, which takes
   // tens of milliseconds: done here, while the module downloads and compiles, not in the
   // program's start.
+  // The answer is kept for the next start in the same language (60–70 ms on a slow machine, on
+  // the way to the first frame: the module streams into its compiler on this same thread).
   function learnDecimalSeparator() {
+    var key = 'tarvelio-decimal-separator:' + navigator.language;
+    try {
+      var known = window.localStorage.getItem(key);
+      if (known !== null) {
+        Module.tarvelioDecimal = known;
+        return;
+      }
+    } catch (e) {
+      // No storage (a private window, storage turned off): asked every time.
+    }
     try {
       var written = (1.5).toLocaleString(navigator.language);
       Module.tarvelioDecimal = written.substring(written.indexOf('1') + 1, written.lastIndexOf('5'));
+      window.localStorage.setItem(key, Module.tarvelioDecimal);
     } catch (e) {
-      Module.tarvelioDecimal = '';
+      if (typeof Module.tarvelioDecimal !== 'string') Module.tarvelioDecimal = '';
     }
   }
 
@@ -214,14 +227,16 @@
   learnDecimalSeparator();
 
   // Offline use and installing as an app: only where the browser allows a service worker (a
-  // secure context: https, or localhost).
+  // secure context: https, or localhost). Registered once the program has put its first frame
+  // (postRun follows main()'s first turn): until then the worker's start and its downloads would
+  // take the processor from the program's.
   if ('serviceWorker' in navigator && window.isSecureContext) {
-    window.addEventListener('load', function () {
+    Module.postRun = function () {
       navigator.serviceWorker.register('sw.js').then(function () {
         return navigator.serviceWorker.ready;
       }).then(function (registration) {
         registration.active.postMessage({keep: [name + '.js', name + '.wasm']});
       }).catch(function () {});
-    });
+    };
   }
 })();

@@ -21,10 +21,16 @@ self.addEventListener('activate', function (event) {
   }).then(function () { return self.clients.claim(); }));
 });
 
+// Only what the cache lacks: every start names its module, and adding it again would download
+// it again.
 self.addEventListener('message', function (event) {
   var keep = event.data && event.data.keep;
   if (Array.isArray(keep)) {
-    event.waitUntil(caches.open(CACHE).then(function (cache) { return cache.addAll(keep); }));
+    event.waitUntil(caches.open(CACHE).then(function (cache) {
+      return Promise.all(keep.map(function (name) {
+        return cache.match(name).then(function (hit) { return hit || cache.add(name); });
+      }));
+    }));
   }
 });
 
