@@ -6,36 +6,21 @@ usage: web_idle.py SITE_DIR [--seconds S] [--runs N]
 Prints, per page, the medians over the runs of the main thread's busy time (Chromium's
 TaskDuration) and of the timers the page set (timeouts, intervals, animation frames)."""
 import argparse
-import functools
-import http.server
+import os
 import shutil
 import statistics
 import sys
-import threading
 import time
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 
-TIMER_COUNT = """
-(() => {
-  window.timersSet = 0;
-  for (const name of ['setTimeout', 'setInterval', 'requestAnimationFrame']) {
-    const original = window[name];
-    window[name] = function (...args) { window.timersSet++; return original.apply(this, args); };
-  }
-})();
-"""
-
-
-def serve(directory):
-    class Quiet(http.server.SimpleHTTPRequestHandler):
-        def log_message(self, *args):
-            pass
-
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=directory))
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server
+# The page's timers are counted as the browser test counts them; served as the first-frame
+# benchmark serves it.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "tests", "web"))
+from test_web import TIMER_COUNT  # noqa: E402
+from web_first_frame import serve  # noqa: E402
 
 
 def busy_seconds(driver):
