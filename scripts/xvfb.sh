@@ -12,7 +12,9 @@
 # leaves the server running, for callers that are not shell scripts.
 start_private_xvfb() {
   local work=$1 size=${2:-1024x768x24} fbdir=${3:-}
-  Xvfb -displayfd 3 -screen 0 "$size" ${fbdir:+-fbdir "$fbdir"} -nolisten tcp \
+  # -noreset: the server stays as it is when its last client leaves; a reset then would refuse
+  # the next client (a program started right after a probe) while it runs.
+  Xvfb -displayfd 3 -noreset -screen 0 "$size" ${fbdir:+-fbdir "$fbdir"} -nolisten tcp \
     3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 200); do

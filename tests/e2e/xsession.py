@@ -618,7 +618,10 @@ class NestedSession(Session):
         self.host_env = dict(self.env)
         read, write = os.pipe()
         with open(self._log("xephyr.log"), "w") as log:
-            command = ["Xephyr", "-resizeable", "-screen", f"{self.width}x{self.height}"]
+            # -noreset: an X server resets when its last client leaves, and a client that comes
+            # during the reset is refused — the check below would otherwise leave the program a
+            # server in reset ("x11 not available", twice under load).
+            command = ["Xephyr", "-resizeable", "-noreset", "-screen", f"{self.width}x{self.height}"]
             command += ["-nolisten", "tcp", "-displayfd", str(write)]
             self.xephyr = subprocess.Popen(
                 command, env=self.host_env, pass_fds=(write,), stdout=log, stderr=log
@@ -638,7 +641,6 @@ class NestedSession(Session):
         if not wait_until(10000, host_window):
             raise SetupError("Xephyr's window did not appear on the host server")
 
-        # Seen once under load: the program found no display right after Xephyr named itself.
         def accepts_clients():
             return subprocess.run(["xdpyinfo"], env=self.env, capture_output=True).returncode == 0
 
