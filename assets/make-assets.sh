@@ -61,6 +61,8 @@ data = open(dst, "rb").read()
 assert len(data) == 44 + 2 * samples, len(data)
 assert data[0:4] == b"RIFF" and data[8:16] == b"WAVEfmt " and data[36:40] == b"data"
 EOF
+# What the program embeds: the same samples packed without loss (the tests compare the two).
+python3 "$here/pack_wave.py" "$here/komentar.wav" "$here/komentar.tvpk"
 echo "tempo $tempo"
 soxi "$here/komentar.wav"
 sox "$here/komentar.wav" -n stat

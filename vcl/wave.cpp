@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "vcl/packed_wave.h"
+
 namespace vcl {
 namespace {
 
@@ -53,6 +55,7 @@ std::optional<Format> ReadFormat(std::span<const std::uint8_t> chunk) {
 }  // namespace
 
 std::optional<WaveSamples> ReadWave(std::span<const std::uint8_t> bytes) {
+  if (IsPackedWave(bytes)) return ReadPackedWave(bytes);
   if (bytes.size() < 12 || !Tagged(bytes.data(), "RIFF") || !Tagged(bytes.data() + 8, "WAVE")) {
     return std::nullopt;
   }

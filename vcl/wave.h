@@ -15,9 +15,10 @@ struct WaveSamples {
 };
 
 // Reads a RIFF WAVE of integer PCM (8 or 16 bits, mono or stereo, also in the extensible
-// header's form); 8-bit samples are widened to 16. Anything else is refused (nullopt): other
-// encodings, a chunk that claims more bytes than there are, no sample at all. It never reads
-// outside the bytes and allocates at most what they hold.
+// header's form), or a recording packed without loss (packed_wave.h); 8-bit samples are widened to
+// 16. Anything else is refused (nullopt): other encodings, a chunk that claims more bytes than
+// there are, no sample at all. It never reads outside the bytes, and allocates at most a sample
+// for each byte of a WAVE and eight for each byte of a packed recording.
 std::optional<WaveSamples> ReadWave(std::span<const std::uint8_t> bytes);
 
 }  // namespace vcl

@@ -7,9 +7,12 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vcl/resources.h"
 
@@ -39,8 +42,12 @@ Bytes Resource(std::string_view name) {
   return b;
 }
 
+// The recording as made (the program embeds it packed: packed_wave_test.cpp).
 TEST(AssetsWave, CommentaryIsCanonicalPcmOfExactLength) {
-  Bytes wav = Resource("AUDIO1");
+  std::ifstream in(TARVELIO_SOURCE_DIR "/assets/komentar.wav", std::ios::binary);
+  const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in),
+                                       std::istreambuf_iterator<char>()};
+  Bytes wav = file;
   ASSERT_EQ(wav.size(), 1519526u);
   EXPECT_EQ(Text(wav, 0, 4), "RIFF");
   EXPECT_EQ(Text(wav, 8, 8), "WAVEfmt ");

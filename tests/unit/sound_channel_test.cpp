@@ -477,21 +477,4 @@ TEST(SoundWaveCheck, RefusesChunksLargerThanTheBytesPresent) {
   EXPECT_TRUE(vcl::IsPlayableWave(vcl::FindResource("AUDIO1")));
 }
 
-// The commentary as the channel hands it to the device: every sample of the file, as stored.
-TEST(SoundWave, TheEmbeddedCommentaryReadsAsItsOwnBytes) {
-  const std::span<const std::uint8_t> commentary = vcl::FindResource("AUDIO1");
-  if (commentary.empty()) GTEST_SKIP() << "the recording is not embedded in this build";
-  const std::optional<vcl::WaveSamples> wave = vcl::ReadWave(commentary);
-  ASSERT_TRUE(wave.has_value());
-  EXPECT_EQ(wave->rate, 44100);
-  EXPECT_EQ(wave->channels, 1);
-  constexpr std::size_t kHeader = 44;
-  ASSERT_EQ(wave->samples.size(), (commentary.size() - kHeader) / 2);
-  for (std::size_t i = 0; i < wave->samples.size(); ++i) {
-    ASSERT_EQ(wave->samples[i], static_cast<std::int16_t>(commentary[kHeader + 2 * i] |
-                                                          commentary[kHeader + 2 * i + 1] << 8))
-        << "sample " << i;
-  }
-}
-
 }  // namespace

@@ -26,6 +26,7 @@
 #include "vcl/resources.h"
 #include "vcl/sound.h"
 #include "vcl/sound_channel.h"
+#include "vcl/wave.h"
 
 namespace {
 
@@ -282,11 +283,10 @@ TEST_F(SoundPlayback, StopWhileSilentChangesNothing) {
 TEST_F(SoundPlayback, TheEmbeddedCommentaryPlaysFromItsFirstSample) {
   const std::span<const std::uint8_t> commentary = vcl::FindResource("AUDIO1");
   if (commentary.empty()) GTEST_SKIP() << "the recording is not embedded in this build";
-  constexpr std::size_t kHeader = 44;
-  std::vector<std::int16_t> samples;
-  for (std::size_t i = kHeader; i + 1 < commentary.size(); i += 2) {
-    samples.push_back(static_cast<std::int16_t>(commentary[i] | commentary[i + 1] << 8));
-  }
+  // Unpacked as the packed-recording test checks it against the WAVE it was made from.
+  const std::optional<vcl::WaveSamples> wave = vcl::ReadWave(commentary);
+  ASSERT_TRUE(wave.has_value());
+  const std::vector<std::int16_t>& samples = wave->samples;
   // Both the device and the recording begin with silence: align them on their first sound.
   const auto soundStart = FirstAudible(samples);
   ASSERT_TRUE(soundStart) << "the recording is all silence";
