@@ -1,7 +1,7 @@
 #include "vcl/application.h"
 
 #include <algorithm>
-#include <iostream>
+#include <cstdio>
 
 #include "vcl/accessibility.h"
 #include "vcl/application_icon.h"
@@ -49,7 +49,10 @@ std::string TApplication::ReportText(const std::string& message) {
 void TApplication::ShowException(const std::exception& e) {
   const std::string text = ReportText(e.what());
   // Standard error as well as the box: a launcher's log keeps it, and the box may go unseen.
-  std::cerr << (Title.empty() ? "error" : Title) << ": " << text << std::endl;
+  // Written with stdio: iostreams would bring the whole of the C++ locale library into the
+  // page's module for this one line.
+  std::fprintf(stderr, "%s: %s\n", Title.empty() ? "error" : Title.c_str(), text.c_str());
+  std::fflush(stderr);
   if (hasDisplay_) platform::ShowErrorBox(Title, text);
 }
 
