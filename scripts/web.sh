@@ -50,9 +50,11 @@ fi
 # Its rasteriser flattens curves by forward differences only where it sees SSE2 (as on the
 # desktop's x86-64) and by halving elsewhere, which moves the odd grey level: with SSE2, through
 # WebAssembly's SIMD, the glyphs come out as on the desktop. The options are kept beside the
-# library, so a change of them rebuilds it.
+# library, so a change of them rebuilds it. Its list of modules is ours (web/freetype-modules.h):
+# only those the embedded fonts need.
 build_freetype() {  # prefix, then the C flags
-  local into=$1 options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF "-DCMAKE_C_FLAGS=$2"
+  local modules="-DFT_CONFIG_MODULES_H='<freetype-modules.h>' -I'$root/web'"
+  local into=$1 options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF "-DCMAKE_C_FLAGS=$2 $modules"
     -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON)
   if [[ ! -f "$into/lib/libfreetype.a" ||
