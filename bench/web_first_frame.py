@@ -2,8 +2,17 @@
 """Navigation to the first full picture: the page against a bare emscripten page that puts one
 800 x 600 frame with putImageData from a tiny module, in headless chromium at 800 x 600, cache
 disabled, both served from this machine, runs interleaved; prints the medians and their ratio.
+Beside them the floor of each page's module: a page that only downloads and compiles it, then
+puts the same frame as the bare page.
 
-usage: web_first_frame.py SITE_DIR [--runs N] [--page NAME ...]
+Every visit is a first visit: the server forbids storing anything (Cache-Control: no-store) and
+gives every download of a module a section of its own with random bytes, as the browser would
+otherwise take the module compiled in an earlier run from memory (it keeps compiled modules by
+their bytes). --devtools turns the cache off through the DevTools network domain instead, as the
+first measurements did; the browser then also records every response, which slows the page's
+start by more than it slows the bare page's.
+
+usage: web_first_frame.py SITE_DIR [--runs N] [--page NAME ...] [--devtools]
 The bare page is compiled here with emcc (EM_CACHE as scripts/web.sh leaves it in build-web/)."""
 import argparse
 import functools
@@ -62,6 +71,24 @@ HOOK = """
 })();
 """
 
+# A page that downloads and compiles a module, runs none of it, and puts the bare page's frame.
+FLOOR_PAGE = """<!doctype html>
+<html><head><meta charset="utf-8"><title>floor</title>
+<style>html, body { margin: 0; background: #000; } canvas { display: block; }</style></head>
+<body><canvas id="canvas"></canvas>
+<script>
+WebAssembly.compileStreaming(fetch('MODULE')).then(() => {
+  performance.mark('tarvelio-compiled');
+  const canvas = document.getElementById('canvas');
+  canvas.width = 800;
+  canvas.height = 600;
+  const pixels = new Uint8ClampedArray(800 * 600 * 4);
+  for (let i = 0; i < pixels.length; i += 4) pixels[i + 3] = 255;
+  canvas.getContext('2d').putImageData(new ImageData(pixels, 800, 600), 0, 0);
+});
+</script></body></html>
+"""
+
 
 def build_bare(where):
     with open(os.path.join(where, "bare.c"), "w") as f:
@@ -74,12 +101,38 @@ def build_bare(where):
     return os.path.getsize(os.path.join(where, "index.wasm"))
 
 
+# A custom section (id 0) named "salt" with 16 random bytes, right after the module's header.
+SALT_SIZE = 2 + 1 + 4 + 16
+
+
+def salted(module):
+    return module[:8] + bytes([0, SALT_SIZE - 2, 4]) + b"salt" + os.urandom(16) + module[8:]
+
+
 def serve(directory):
-    class Quiet(http.server.SimpleHTTPRequestHandler):
+    class FirstVisit(http.server.SimpleHTTPRequestHandler):
         def log_message(self, *args):
             pass
 
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=directory))
+        def is_module(self):
+            return self.path.split("?")[0].endswith(".wasm")
+
+        def send_header(self, keyword, value):
+            if keyword == "Content-Length" and self.is_module():
+                value = str(int(value) + SALT_SIZE)
+            super().send_header(keyword, value)
+
+        def end_headers(self):
+            self.send_header("Cache-Control", "no-store")
+            super().end_headers()
+
+        def copyfile(self, source, outputfile):
+            if self.is_module():
+                outputfile.write(salted(source.read()))
+            else:
+                super().copyfile(source, outputfile)
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(FirstVisit, directory=directory))
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 
@@ -105,6 +158,7 @@ def main():
     parser.add_argument("site")
     parser.add_argument("--runs", type=int, default=9)
     parser.add_argument("--page", action="append", help="page of the site to measure (index.html)")
+    parser.add_argument("--devtools", action="store_true", help="cache off by DevTools, not by the server")
     args = parser.parse_args()
     pages = args.page or ["index.html"]
     cache = os.path.join(os.path.dirname(os.path.abspath(args.site)), "emscripten-cache")
@@ -115,20 +169,29 @@ def main():
     options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
     for arg in ("--headless=new", "--no-sandbox", "--force-device-scale-factor=1", "--window-size=800,600"):
         options.add_argument(arg)
-    with tempfile.TemporaryDirectory() as bare_dir:
+    with tempfile.TemporaryDirectory() as bare_dir, tempfile.TemporaryDirectory() as site_dir:
         bare_size = build_bare(bare_dir)
-        bare_server, site_server = serve(bare_dir), serve(args.site)
+        # The site under site/, each page's floor beside it.
+        os.symlink(os.path.abspath(args.site), os.path.join(site_dir, "site"))
+        for n, page in enumerate(pages):
+            module = os.path.join("site", os.path.dirname(page), "index.wasm")
+            with open(os.path.join(site_dir, f"floor-{n}.html"), "w") as f:
+                f.write(FLOOR_PAGE.replace("MODULE", module))
+        bare_server, site_server = serve(bare_dir), serve(site_dir)
         driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
         try:
             driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                                    {"width": 800, "height": 600, "deviceScaleFactor": 1, "mobile": False})
-            driver.execute_cdp_cmd("Network.enable", {})
-            driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
-            driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})
+            if args.devtools:
+                driver.execute_cdp_cmd("Network.enable", {})
+                driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+                driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})
             driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": HOOK})
             urls = {"bare": f"http://127.0.0.1:{bare_server.server_address[1]}/index.html"}
-            for page in pages:
-                urls[page] = f"http://127.0.0.1:{site_server.server_address[1]}/{page}"
+            site = f"http://127.0.0.1:{site_server.server_address[1]}"
+            for n, page in enumerate(pages):
+                urls[page] = f"{site}/site/{page}"
+                urls[f"floor-{n}"] = f"{site}/floor-{n}.html"
             times = {name: [] for name in urls}
             for name, url in urls.items():  # one unmeasured round warms the browser
                 first_frame(driver, url)
@@ -140,11 +203,15 @@ def main():
             bare_server.shutdown()
             site_server.shutdown()
     bare = statistics.median(t for t, _ in times["bare"])
-    print(f"first full frame at 800 x 600, medians of {args.runs} (cache disabled, local server)")
+    cache_off = "by DevTools" if args.devtools else "by the server, modules salted"
+    print(f"first full frame at 800 x 600, medians of {args.runs} (cache off {cache_off}, local server)")
     print(f"  bare emscripten page ({bare_size} B module): {bare:.0f} ms")
-    for page in pages:
+    for n, page in enumerate(pages):
         frame = statistics.median(t for t, _ in times[page])
         print(f"  {page}: {frame:.0f} ms, ratio {frame / bare:.2f}")
+        floor = statistics.median(t for t, _ in times[f"floor-{n}"])
+        print(f"    floor, its module downloaded and compiled, then the bare frame: {floor:.0f} ms, "
+              f"ratio {floor / bare:.2f}")
         # Where the time went: the median moment of each step the page marks.
         for step in ("downloaded", "compiled", "instantiated", "runtime"):
             at = [s[step] for _, s in times[page] if s.get(step) is not None]
