@@ -173,8 +173,10 @@ def main():
         bare_size = build_bare(bare_dir)
         # The site under site/, each page's floor beside it.
         os.symlink(os.path.abspath(args.site), os.path.join(site_dir, "site"))
-        for n, page in enumerate(pages):
-            module = os.path.join("site", os.path.dirname(page), "index.wasm")
+        floors = [n for n, page in enumerate(pages)
+                  if os.path.exists(os.path.join(args.site, os.path.dirname(page), "index.wasm"))]
+        for n in floors:
+            module = os.path.join("site", os.path.dirname(pages[n]), "index.wasm")
             with open(os.path.join(site_dir, f"floor-{n}.html"), "w") as f:
                 f.write(FLOOR_PAGE.replace("MODULE", module))
         bare_server, site_server = serve(bare_dir), serve(site_dir)
@@ -191,7 +193,8 @@ def main():
             site = f"http://127.0.0.1:{site_server.server_address[1]}"
             for n, page in enumerate(pages):
                 urls[page] = f"{site}/site/{page}"
-                urls[f"floor-{n}"] = f"{site}/floor-{n}.html"
+                if n in floors:
+                    urls[f"floor-{n}"] = f"{site}/floor-{n}.html"
             times = {name: [] for name in urls}
             for name, url in urls.items():  # one unmeasured round warms the browser
                 first_frame(driver, url)
@@ -209,9 +212,10 @@ def main():
     for n, page in enumerate(pages):
         frame = statistics.median(t for t, _ in times[page])
         print(f"  {page}: {frame:.0f} ms, ratio {frame / bare:.2f}")
-        floor = statistics.median(t for t, _ in times[f"floor-{n}"])
-        print(f"    floor, its module downloaded and compiled, then the bare frame: {floor:.0f} ms, "
-              f"ratio {floor / bare:.2f}")
+        if n in floors:
+            floor = statistics.median(t for t, _ in times[f"floor-{n}"])
+            print(f"    floor, its module downloaded and compiled, then the bare frame: {floor:.0f} ms, "
+                  f"ratio {floor / bare:.2f}")
         # Where the time went: the median moment of each step the page marks.
         for step in ("downloaded", "compiled", "instantiated", "runtime"):
             at = [s[step] for _, s in times[page] if s.get(step) is not None]

@@ -158,36 +158,64 @@
     },
     tarvelioReport: report
   };
-  setUpFullscreen();
-  canvas.focus();
   // The program's exit() unwinds by throwing out of the browser's event handler that ran it:
   // the end it asked for, no error.
   window.addEventListener('error', function (event) {
     if (event.error && event.error.name === 'ExitStatus') event.preventDefault();
   });
 
-  if (typeof WebAssembly !== 'object' || typeof WebAssembly.validate !== 'function') {
+  // The downloads go out first: the page's own set-up below lays the page out, which would hold
+  // them back by several milliseconds.
+  var name = null;  // the served module, once its download has started
+  var canRun = typeof WebAssembly === 'object' && typeof WebAssembly.validate === 'function';
+  var simd = canRun && hasSimd();
+  if (canRun && !TARVELIO_SINGLE_FILE) name = download(simd ? 'index' : 'nosimd');
+
+  setUpFullscreen();
+  canvas.focus();
+  if (!canRun) {
     stop(say.noWasm);
     // The inline program of the single file would only abort on its own.
     Module.instantiateWasm = function () { return {}; };
     return;
   }
-  var simd = hasSimd();
-  if (TARVELIO_SINGLE_FILE) {
-    if (!simd) {
-      stop(say.noSimd);
-      Module.instantiateWasm = function () { return {}; };
-    } else {
-      show(say.starting, false);
-      learnDecimalSeparator();
-    }
+  if (TARVELIO_SINGLE_FILE && !simd) {
+    stop(say.noSimd);
+    Module.instantiateWasm = function () { return {}; };
     return;
   }
+  // Until the runtime is up: the download's progress on the served page; the single file has
+  // its module already.
+  if (name) show(say.loading, true); else show(say.starting, false);
+  learnDecimalSeparator();
 
-  // The served page: the module with SIMD, or the one without, downloaded while the
-  // program's JavaScript arrives; compiled as it streams in.
-  var name = simd ? 'index' : 'nosimd';
-  show(say.loading, true);
+  // The served page: the module with SIMD, or the one without, downloaded while the program's
+  // JavaScript arrives; compiled as it streams in.
+  function download(which) {
+    var compiled = fetch(which + '.wasm').then(counted).then(function (response) {
+      var streams = typeof WebAssembly.compileStreaming === 'function' &&
+        response.headers.get('Content-Type') === 'application/wasm';
+      return streams ? WebAssembly.compileStreaming(response)
+        : response.arrayBuffer().then(function (bytes) { return WebAssembly.compile(bytes); });
+    });
+    Module.instantiateWasm = function (imports, receive) {
+      compiled.then(function (module) {
+        mark('compiled');
+        return WebAssembly.instantiate(module, imports).then(function (instance) {
+          mark('instantiated');
+          receive(instance, module);
+        });
+      }).catch(function (e) { report(document.title, say.failed + '\n' + e); });
+      return {};
+    };
+    var script = document.createElement('script');
+    script.src = which + '.js';
+    script.onerror = function () { report(document.title, say.failed + '\n' + script.src); };
+    document.body.appendChild(script);
+    Module.tarvelioModule = which;
+    return which;
+  }
+
   function counted(response) {
     if (!response.ok) throw new Error(response.url + ': ' + response.status);
     var total = Number(response.headers.get('Content-Length')) || 0;
@@ -203,34 +231,12 @@
     }));
     return new Response(body, {headers: {'Content-Type': 'application/wasm'}});
   }
-  var compiled = fetch(name + '.wasm').then(counted).then(function (response) {
-    var streams = typeof WebAssembly.compileStreaming === 'function' &&
-      response.headers.get('Content-Type') === 'application/wasm';
-    return streams ? WebAssembly.compileStreaming(response)
-      : response.arrayBuffer().then(function (bytes) { return WebAssembly.compile(bytes); });
-  });
-  Module.instantiateWasm = function (imports, receive) {
-    compiled.then(function (module) {
-      mark('compiled');
-      return WebAssembly.instantiate(module, imports).then(function (instance) {
-        mark('instantiated');
-        receive(instance, module);
-      });
-    }).catch(function (e) { report(document.title, say.failed + '\n' + e); });
-    return {};
-  };
-  var script = document.createElement('script');
-  script.src = name + '.js';
-  script.onerror = function () { report(document.title, say.failed + '\n' + script.src); };
-  document.body.appendChild(script);
-  Module.tarvelioModule = name;
-  learnDecimalSeparator();
 
   // Offline use and installing as an app: only where the browser allows a service worker (a
   // secure context: https, or localhost). Registered once the program has put its first frame
   // (postRun follows main()'s first turn): until then the worker's start and its downloads would
   // take the processor from the program's.
-  if ('serviceWorker' in navigator && window.isSecureContext) {
+  if (name && 'serviceWorker' in navigator && window.isSecureContext) {
     Module.postRun = function () {
       navigator.serviceWorker.register('sw.js').then(function () {
         return navigator.serviceWorker.ready;
