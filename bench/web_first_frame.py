@@ -5,14 +5,18 @@ disabled, both served from this machine, runs interleaved; prints the medians an
 Beside them the floor of each page's module: a page that only downloads and compiles it, then
 puts the same frame as the bare page.
 
-Every visit is a first visit: the server forbids storing anything (Cache-Control: no-store) and
+Every visit is a first visit: before each the browser forgets the page's service worker, Cache
+Storage and local storage, the server forbids storing anything (Cache-Control: no-store) and
 gives every download of a module a section of its own with random bytes, as the browser would
 otherwise take the module compiled in an earlier run from memory (it keeps compiled modules by
-their bytes). --devtools turns the cache off through the DevTools network domain instead, as the
-first measurements did; the browser then also records every response, which slows the page's
-start by more than it slows the bare page's.
+their bytes). --returning keeps local storage, where the page remembers how the browser's
+language writes decimals. --installed keeps everything, as for a class that opens the page every
+lesson: its service worker serves it from its cache, with the code the browser compiled for it on
+an earlier visit. --devtools turns the HTTP cache off through DevTools' network domain instead,
+as the first measurements did.
 
 usage: web_first_frame.py SITE_DIR [--runs N] [--page NAME ...] [--devtools]
+                         [--returning | --installed]
 The bare page is compiled here with emcc (EM_CACHE as scripts/web.sh leaves it in build-web/)."""
 import argparse
 import functools
@@ -132,13 +136,22 @@ def serve(directory):
             else:
                 super().copyfile(source, outputfile)
 
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(FirstVisit, directory=directory))
+    class Server(http.server.ThreadingHTTPServer):
+        def handle_error(self, request, client_address):
+            pass  # a download the browser gave up (the next navigation) is no fault of the page
+
+    server = Server(("127.0.0.1", 0), functools.partial(FirstVisit, directory=directory))
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 
 
-def first_frame(driver, url):
+def first_frame(driver, url, forget):
     driver.get("about:blank")
+    # What the page left in the browser on the last visit: its service worker (which would serve
+    # the next visit from its own cache) and, for a first visit, what it stored.
+    if forget:
+        origin = "/".join(url.split("/")[:3])
+        driver.execute_cdp_cmd("Storage.clearDataForOrigin", {"origin": origin, "storageTypes": forget})
     driver.get(url)
     for _ in range(300):
         at = driver.execute_script("return window.firstFrame;")
@@ -159,7 +172,15 @@ def main():
     parser.add_argument("--runs", type=int, default=9)
     parser.add_argument("--page", action="append", help="page of the site to measure (index.html)")
     parser.add_argument("--devtools", action="store_true", help="cache off by DevTools, not by the server")
+    visits = parser.add_mutually_exclusive_group()
+    visits.add_argument("--returning", action="store_true",
+                        help="keep what the page stored (its local storage) from one visit to the next")
+    visits.add_argument("--installed", action="store_true",
+                        help="keep everything: the page's service worker serves it from its cache")
     args = parser.parse_args()
+    forget = {"returning": "service_workers,cache_storage", "installed": "",
+              "first": "service_workers,cache_storage,local_storage,indexeddb"}[
+        "returning" if args.returning else "installed" if args.installed else "first"]
     pages = args.page or ["index.html"]
     cache = os.path.join(os.path.dirname(os.path.abspath(args.site)), "emscripten-cache")
     if os.path.isdir(cache):
@@ -197,17 +218,19 @@ def main():
                     urls[f"floor-{n}"] = f"{site}/floor-{n}.html"
             times = {name: [] for name in urls}
             for name, url in urls.items():  # one unmeasured round warms the browser
-                first_frame(driver, url)
+                first_frame(driver, url, forget)
             for _ in range(args.runs):
                 for name, url in urls.items():
-                    times[name].append(first_frame(driver, url))
+                    times[name].append(first_frame(driver, url, forget))
         finally:
             driver.quit()
             bare_server.shutdown()
             site_server.shutdown()
     bare = statistics.median(t for t, _ in times["bare"])
     cache_off = "by DevTools" if args.devtools else "by the server, modules salted"
-    print(f"first full frame at 800 x 600, medians of {args.runs} (cache off {cache_off}, local server)")
+    visit = "returning visits" if args.returning else "visits with the service worker" if args.installed else "first visits"
+    print(f"first full frame at 800 x 600, medians of {args.runs} {visit} (cache off {cache_off}, "
+          "local server)")
     print(f"  bare emscripten page ({bare_size} B module): {bare:.0f} ms")
     for n, page in enumerate(pages):
         frame = statistics.median(t for t, _ in times[page])

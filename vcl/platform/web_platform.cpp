@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +27,11 @@ bool initialized = false;
 bool ended = false;
 Rect screen{};
 std::vector<std::uint32_t> image;  // the surface's pixels, composed before they go to the page
-std::vector<std::uint32_t> rgba;   // an area of them as the canvas takes them
+// An area of them as the canvas takes them. Written whole before each use, so never cleared:
+// clearing it as a vector does (1.9 MB for the first frame at 800 x 600) took milliseconds of
+// the first frame, in code the browser has not optimised yet.
+std::unique_ptr<std::uint32_t[]> rgba;
+std::size_t rgbaSize = 0;
 std::deque<Event> pending;
 double wheelDistance = 0;  // CSS pixels scrolled toward the user not yet a whole notch
 
@@ -526,8 +531,12 @@ void ShowAreas(std::span<const Rect> areas) {
   for (const Rect& requested : areas) {
     const Rect area = requested.Intersected(whole);
     if (area.Empty()) continue;
-    rgba.resize(static_cast<std::size_t>(area.width) * area.height);
-    std::uint32_t* out = rgba.data();
+    const std::size_t size = static_cast<std::size_t>(area.width) * area.height;
+    if (size > rgbaSize) {
+      rgba.reset(new std::uint32_t[size]);
+      rgbaSize = size;
+    }
+    std::uint32_t* out = rgba.get();
     for (int y = 0; y < area.height; ++y) {
       const std::uint32_t* in =
           image.data() + static_cast<std::size_t>(area.top + y) * screen.width + area.left;
@@ -536,7 +545,7 @@ void ShowAreas(std::span<const Rect> areas) {
         *out++ = 0xFF000000U | ((p & 0xFFU) << 16) | (p & 0xFF00U) | ((p >> 16) & 0xFFU);
       }
     }
-    PutRgba(rgba.data(), area.left, area.top, area.width, area.height, screen.width, screen.height);
+    PutRgba(rgba.get(), area.left, area.top, area.width, area.height, screen.width, screen.height);
   }
 }
 
