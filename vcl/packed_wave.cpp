@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "vcl/little_endian.h"
+
 namespace vcl {
 namespace {
 
@@ -69,7 +71,7 @@ std::size_t ReadPart(std::span<const std::uint8_t> bytes, std::span<std::int16_t
   const std::size_t warm = std::min<std::size_t>(static_cast<std::size_t>(order), out.size());
   if (bytes.size() < 2 + 2 * warm) return 0;
   for (std::size_t i = 0; i < warm; ++i) {
-    out[i] = static_cast<std::int16_t>(bytes[2 + 2 * i] | bytes[3 + 2 * i] << 8);
+    out[i] = static_cast<std::int16_t>(Le16(bytes.data() + 2 + 2 * i));
   }
   BitReader bits(bytes.subspan(2 + 2 * warm));
   for (std::size_t i = warm; i < out.size(); ++i) {
@@ -91,11 +93,6 @@ std::size_t ReadPart(std::span<const std::uint8_t> bytes, std::span<std::int16_t
     out[i] = static_cast<std::int16_t>(sample);
   }
   return 2 + 2 * warm + bits.BytesUsed();
-}
-
-std::uint32_t Le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
 }  // namespace

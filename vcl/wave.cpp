@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "vcl/little_endian.h"
 #include "vcl/packed_wave.h"
 
 namespace vcl {
@@ -10,14 +11,6 @@ namespace {
 constexpr std::uint16_t kPcm = 1;
 constexpr std::uint16_t kExtensible = 0xFFFE;
 constexpr int kMostFramesASecond = 384000;
-
-std::uint16_t Le16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-
-std::uint32_t Le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(Le16(p)) | static_cast<std::uint32_t>(Le16(p + 2)) << 16;
-}
 
 bool Tagged(const std::uint8_t* p, const char (&tag)[5]) {
   return std::memcmp(p, tag, 4) == 0;

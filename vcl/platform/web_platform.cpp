@@ -609,13 +609,13 @@ bool ShowErrorBox(const std::string& title, const std::string& message) {
 
 }  // namespace vcl::platform
 
-// The page's accessible elements call this (as _tarvelio_accessible_action): index -1 is the
-// canvas, action 0 a press, 1 a new value, 2 the focus.
 // The turn a wait asked for (ScheduleTurn), as _tarvelio_turn.
 extern "C" EMSCRIPTEN_KEEPALIVE void tarvelio_turn() {
   vcl::platform::TurnNow();
 }
 
+// The page's accessible elements call this (as _tarvelio_accessible_action): index -1 is the
+// canvas, action 0 a press, 1 a new value, 2 the focus.
 extern "C" EMSCRIPTEN_KEEPALIVE void tarvelio_accessible_action(int index, int action, int value) {
   vcl::platform::AccessibleActionFromPage(index, action, value);
 }
