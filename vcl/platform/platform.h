@@ -4,30 +4,130 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "vcl/geometry.h"
 #include "vcl/input.h"
 
-// The one seam between the component layer and the system. The platform is below the layer: it
-// knows a window, input, pixels to show, the pointer's shape, the error box and an audio output
-// (vcl/platform/audio_output.h), all in its own plain terms, and nothing of forms, controls,
+// The contract between the component layer and a system: everything a backend supplies, in one
+// place. A new system is a new set of files in this folder that defines every function below,
+// listed for its build in vcl/CMakeLists.txt; nothing above this folder changes.
+//
+// The platform is below the layer: it knows a window, input, pixels to show, the pointer's shape,
+// the error box and an audio output, all in its own plain terms, and nothing of forms, controls,
 // pictures, fonts or sounds. It includes no header of the layer but the value types (geometry,
-// colour, input, Exception) and links none of its libraries; the layer adapts to it.
+// input) and links none of its libraries; it words nothing for the user either (a failure is a
+// kind and the system's reason, which the layer puts in Czech). scripts/lint.sh checks the
+// includes both ways.
 //
 // The program has one native window, the surface: full screen on one display. The forms are
 // layers the component layer composes into the surface's pixels, so the system sees a single
 // window that covers the desktop, its panels included.
 //
-// Backends, each a set of files in this folder named by its prefix:
-//   - the desktop on Linux: SDL2 (sdl_*) for the window, input, cursors and audio, with Xlib
-//     (x11_*) for what SDL does not reach (error handling, the desktop's scale, full screen,
-//     icons in several sizes) and POSIX (posix_*) for the process;
-//   - the browser (web_*): the page is the screen, through emscripten's HTML5 API and Web Audio;
-//   - Windows: SDL2 again (sdl_*), with Win32 (win_*) in place of Xlib and POSIX.
-// The SDL files reach the system-specific ones through sdl_native.h.
+// The backends, and the files that supply each group below:
+//
+//   group                 Linux desktop               Windows                  the page
+//   process               posix_process.cpp           win_process.cpp          web_loop.cpp
+//   screen and surface    sdl_surface.cpp, x11_*.cpp  sdl_surface.cpp,         web_surface.cpp
+//                                                     win_screen.cpp,
+//                                                     win_error_box.cpp
+//   events and loop       sdl_events.cpp,             sdl_events.cpp,          web_input.cpp,
+//                         sdl_loop_tasks.cpp          sdl_loop_tasks.cpp       web_loop.cpp
+//   audio output          sdl_audio_output.cpp        sdl_audio_output.cpp     web_audio_output.cpp
+//   text and locale       posix_process.cpp           win_process.cpp          web_surface.cpp
+//   accessibility         sdl_surface.cpp             sdl_surface.cpp          web_access.cpp
+//
+// A backend on SDL writes only what SDL does not reach, behind sdl_native.h (Xlib on Linux,
+// Win32 on Windows). The page's JavaScript side is web/platform.js; the numbers both sides use
+// are in web_protocol.h.
 namespace vcl::platform {
+
+// ---- process ------------------------------------------------------------------------------
+
+// Settles what the media library would otherwise decide for the whole process: it reaches no
+// message bus (which could start a bus daemon and write under the home folder) and installs no
+// signal handlers of its own, and SIGTERM and SIGINT end the process at once with status 0,
+// also while it waits on a display that does not answer (a signal ignored by the parent stays
+// ignored). The program calls it first thing; the display and the audio output call it before
+// they start, in case it was not. It acts once.
+void PrepareProcess();
+
+// ---- screen and surface -------------------------------------------------------------------
+
+// What could not be had at start. The layer words each kind for the user.
+enum class Failure {
+  NoDisplay,  // no display to connect to (the reason may be empty: none at all)
+  NoWindow,   // the display refused a window
+  NoSurface,  // the window has no pixels the program can draw into
+  NoVisual,   // the display offers no pixels of a depth the program draws
+};
+
+// Thrown by Initialize and OpenSurface; what() is the system's own reason, untranslated.
+class StartFailure : public std::runtime_error {
+ public:
+  StartFailure(Failure failure, const std::string& reason)
+      : std::runtime_error(reason), failure_(failure) {}
+  Failure failure() const { return failure_; }
+
+ private:
+  Failure failure_;
+};
+
+// One size of an icon, with transparency: rows top first, one 0xAARRGGBB value per pixel, not
+// premultiplied.
+struct IconImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> argb;
+};
+
+// Pixels the platform lends for composing into: rows top first, `stride` values apart, one
+// 0x00RRGGBB value per pixel. Valid until the next call that shows, resizes or closes.
+struct PixelBuffer {
+  std::uint32_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+};
+
+// How windows that are not maximised are sized on this screen.
+struct Scaling {
+  enum class Mode {
+    Desktop,  // at the desktop's text scaling, `scale`
+    Fill,     // as large as fits: the screen is the page the program runs in
+  };
+  Mode mode = Mode::Desktop;
+  double scale = 1.0;
+};
+
+// Opens the display. Throws StartFailure when there is none.
+void Initialize();
+
+// Opens the surface, hidden, on the display that holds the pointer (the first display when
+// that is unknown), titled and with the icon given in all its sizes (the window manager picks).
+// Returns its size. Throws StartFailure when there is no window or nothing to draw into.
+Rect OpenSurface(const std::string& title, std::span<const IconImage> icons);
+// Maps the surface and gives it the keyboard focus.
+void ShowSurface();
+// The surface's pixels, as large as the surface, to compose into; empty when there is no
+// surface. Where the display's own pixels are of another format the buffer stands in for them.
+PixelBuffer SurfacePixels();
+// Shows these areas of what was composed into SurfacePixels().
+void ShowAreas(std::span<const Rect> areas);
+
+// How windows are sized on this display (the desktop's text scaling: Xft.dpi over 96). Call
+// after Initialize.
+Scaling DisplayScaling();
+
+void SetCursor(TCursor cursor);
+
+// A modal error box; false when none can be shown (no display).
+bool ShowErrorBox(const std::string& title, const std::string& message);
+
+// ---- events and loop ----------------------------------------------------------------------
 
 enum class EventType {
   MouseMove,
@@ -72,87 +172,96 @@ struct Event {
   int value = 0;
 };
 
-// One size of an icon, with transparency: rows top first, one 0xAARRGGBB value per pixel, not
-// premultiplied.
-struct IconImage {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint32_t> argb;
-};
+// One turn of the program's loop. It is handed every event that has come, in order (the one
+// that ended the wait first; none when the wait ran out), handles them, runs what is due and
+// repaints. It says how long the next wait may last (-1: until an event), or nothing once the
+// program is over. Events reach the layer this way only: it never asks for more.
+using LoopTurn = std::function<std::optional<int>(std::span<const Event> events)>;
 
-// Pixels the platform lends for composing into: rows top first, `stride` values apart, one
-// 0x00RRGGBB value per pixel. Valid until the next call that shows, resizes or closes.
-struct PixelBuffer {
-  std::uint32_t* pixels = nullptr;
-  int width = 0;
-  int height = 0;
-  int stride = 0;
-};
-
-// How windows that are not maximised are sized on this screen.
-struct Scaling {
-  enum class Mode {
-    Desktop,  // at the desktop's text scaling, `scale`
-    Fill,     // as large as fits: the screen is the page the program runs in
-  };
-  Mode mode = Mode::Desktop;
-  double scale = 1.0;
-};
-
-// Settles what the media library would otherwise decide for the whole process: it reaches no
-// message bus (which could start a bus daemon and write under the home folder) and installs no
-// signal handlers of its own, and SIGTERM and SIGINT end the process at once with status 0,
-// also while it waits on a display that does not answer (a signal ignored by the parent stays
-// ignored). The program calls it first thing; the display and the audio output call it before they
-// start, in case it was not. It acts once.
-void PrepareProcess();
-
-// Opens the display. Throws Exception when there is none.
-void Initialize();
-
-// Opens the surface, hidden, on the display that holds the pointer (the first display when
-// that is unknown), titled and with the icon given in all its sizes (the window manager picks).
-// Returns its size. Throws Exception when there is no window or no surface to draw into (a display
-// of a depth we cannot draw on).
-Rect OpenSurface(const std::string& title, std::span<const IconImage> icons);
-// Maps the surface and gives it the keyboard focus.
-void ShowSurface();
-// The surface's pixels, as large as the surface, to compose into; empty when there is no
-// surface. Where the display's own pixels are of another format the buffer stands in for them.
-PixelBuffer SurfacePixels();
-// Shows these areas of what was composed into SurfacePixels().
-void ShowAreas(std::span<const Rect> areas);
-
-// How windows are sized on this display (the desktop's text scaling: Xft.dpi over 96). Call
-// after Initialize.
-Scaling DisplayScaling();
-
-// The decimal separator of the user's language where the platform knows it better than the C
-// library's locale (a browser's language); empty where the locale is the one to follow.
-std::string DecimalSeparator();
-
-// Waits at most timeoutMs (-1: for ever); false when nothing came.
-bool WaitEvent(Event& event, int timeoutMs);
-
-// One turn of the program's loop: it handles the event that ended the wait (null when the wait
-// ran out) and whatever else has come (WaitEvent with no wait), runs what is due and repaints.
-// It says how long the next wait may last (-1: until an event), or nothing once the program is
-// over.
-using LoopTurn = std::function<std::optional<int>(const Event* first)>;
 // Runs the turns until the program is over. A desktop program blocks in between, and this
 // returns at the end. A page must give the browser its thread back between turns: there this
 // does not return — the turns run from the page's events and timers, and after the last one the
 // page ends the program (as exit() does).
 void RunLoop(const LoopTurn& turn);
 
-void SetCursor(TCursor cursor);
+// Work that another thread (an audio device's) hands to the loop's thread, between turns.
+using LoopTask = void (*)(void* context);
+// Callable from any thread: runs task(context) on the loop's thread, which it wakes. False when
+// the task could not be queued (the loop's events have not started, or the queue is full).
+bool PostToLoop(LoopTask task, void* context);
+// Forgets the posted tasks of that context that have not run yet (it is going away).
+void DropLoopTasks(void* context);
 
-// What the surface shows, told to assistive technology (a screen reader, a switch, the keyboard of
-// a page). The layer describes its controls in plain terms; where the system's accessibility
+// ---- audio output -------------------------------------------------------------------------
+// The one part of sound that needs the system. It plays samples it is given and knows nothing
+// of recordings; what a sound is, when it starts, restarts, stops and rests, and how a RIFF
+// WAVE is read are the layer's (vcl/sound_channel.h). A system's device takes samples in one of
+// two ways, and each backend supplies the one its system has.
+
+// Interleaved signed 16-bit samples in the machine's byte order.
+struct AudioFormat {
+  int rate = 0;      // frames a second
+  int channels = 0;  // 1 or 2
+  bool operator==(const AudioFormat&) const = default;
+};
+
+// Fills every sample of the buffer (frames × channels), with silence (0) past the end.
+using AudioFill = void (*)(void* context, std::span<std::int16_t> samples);
+
+// A device that asks for every buffer as it needs it, on its own thread (the desktop).
+class PulledAudioOutput {
+ public:
+  // Opens the device for the format and starts it. From then until Close returns, fill is
+  // called on the device's thread for every buffer. False when there is no device: nothing is
+  // kept of the failure, so the next Open tries the system afresh (speakers plugged in, a sound
+  // server started meanwhile).
+  virtual bool Open(const AudioFormat& format, AudioFill fill, void* context) = 0;
+  // Silences and closes the device; once it returns, fill is not called any more. Does nothing
+  // when closed.
+  virtual void Close() = 0;
+  virtual bool IsOpen() = 0;
+
+ protected:
+  ~PulledAudioOutput() = default;
+};
+
+// A device that takes a whole sound and plays it through (the page: a pulled stream there needs
+// an AudioWorklet, which a one-file page cannot load).
+class QueuedAudioOutput {
+ public:
+  // Plays the samples from the first, in place of whatever plays. The output counts as open
+  // until the last sample has played or Close. The samples are copied. False when there is no
+  // device, with nothing kept of the failure.
+  virtual bool Play(const AudioFormat& format, std::span<const std::int16_t> samples) = 0;
+  // Silences it; does nothing when nothing plays.
+  virtual void Close() = 0;
+  virtual bool IsOpen() = 0;
+
+ protected:
+  ~QueuedAudioOutput() = default;
+};
+
+using AudioOutput = std::variant<PulledAudioOutput*, QueuedAudioOutput*>;
+
+// The system's output, never null; it lives as long as the process, and closes its device when
+// the process ends so that no device thread reads memory being torn down.
+AudioOutput SystemAudioOutput();
+
+// ---- text and locale ----------------------------------------------------------------------
+
+// The decimal separator of the user's language where the platform knows it better than the C
+// library's locale (a browser's language, Windows' regional settings); empty where the locale
+// is the one to follow.
+std::string DecimalSeparator();
+
+// ---- accessibility ------------------------------------------------------------------------
+// What the surface shows, told to assistive technology (a screen reader, a switch, the keyboard
+// of a page). The layer describes its controls in plain terms; where the system's accessibility
 // reaches a program through this seam (the page, which builds a parallel tree of its own
 // elements from it), actions on the items come back as AccessibleAction events. The desktop
 // backends ignore it: there a screen reader talks to programs over the session's accessibility
 // bus (AT-SPI), which the program does not join.
+
 struct AccessibleItem {
   enum class Role { Slider, Button };
   Role role = Role::Button;
@@ -174,11 +283,8 @@ struct AccessibilityDescription {
   bool operator==(const AccessibilityDescription&) const = default;
 };
 
-void PublishAccessibility(const AccessibilityDescription& description);
 // Whether a published description reaches anyone here; where not, the layer builds none.
 bool TakesAccessibility();
-
-// A modal error box; false when none can be shown (no display).
-bool ShowErrorBox(const std::string& title, const std::string& message);
+void PublishAccessibility(const AccessibilityDescription& description);
 
 }  // namespace vcl::platform
