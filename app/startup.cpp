@@ -9,7 +9,7 @@
 
 void PrepareApplication() {
   vcl::Application->Initialize();
-  const std::string separator = vcl::platform::DecimalSeparator();
+  const std::string separator = vcl::TApplication::UserDecimalSeparator();
   if (!separator.empty()) tarvelio::UseDecimalSeparator(separator);
   vcl::Application->Title = kApplicationTitle;
   vcl::Application->CreateForm(Form2);

@@ -12,6 +12,23 @@ namespace vcl {
 
 namespace {
 TApplication theApplication;
+
+// The platform says what it could not get and the system's reason; the report is worded here.
+std::string StartFailureText(const platform::StartFailure& failure) {
+  const std::string reason = failure.what();
+  switch (failure.failure()) {
+    case platform::Failure::NoDisplay:
+      return "Nelze se připojit k obrazovce: " +
+             (reason.empty() ? "žádná není k dispozici" : reason);
+    case platform::Failure::NoWindow:
+      return "Nelze vytvořit okno: " + reason;
+    case platform::Failure::NoSurface:
+    case platform::Failure::NoVisual:
+      break;
+  }
+  return "Nelze kreslit do okna: " + reason;
+}
+
 }  // namespace
 
 TApplication* Application = &theApplication;
@@ -25,9 +42,13 @@ void TApplication::Initialize() {
 // under the application's title.
 void TApplication::OpenDisplay() {
   if (hasDisplay_ || !usesDisplay_) return;
-  platform::Initialize();
-  hasDisplay_ = true;
-  screen_ = platform::OpenSurface(Title, DefaultApplicationIcon());
+  try {
+    platform::Initialize();
+    hasDisplay_ = true;
+    screen_ = platform::OpenSurface(Title, DefaultApplicationIcon());
+  } catch (const platform::StartFailure& failure) {
+    throw Exception(StartFailureText(failure));
+  }
   const platform::Scaling scaling = platform::DisplayScaling();
   if (scaling.mode == platform::Scaling::Mode::Fill) {
     zoom_.SetDefaultFill();
@@ -37,6 +58,10 @@ void TApplication::OpenDisplay() {
     zoom_.SetDefault(std::max(1.0, scaling.scale));
   }
   windowScale_ = zoom_.Scale(FitScale(nullptr));
+}
+
+std::string TApplication::UserDecimalSeparator() {
+  return platform::DecimalSeparator();
 }
 
 std::string TApplication::ReportText(const std::string& message) {
@@ -328,11 +353,11 @@ void TApplication::Run() {
   if (MainForm() != nullptr) MainForm()->Show();
   OpenDisplay();
   if (!hasDisplay_) throw Exception("Aplikace nemá obrazovku, na které by běžela");
-  platform::RunLoop([this](const platform::Event* first) { return Turn(first); });
+  platform::RunLoop([this](std::span<const platform::Event> events) { return Turn(events); });
 }
 
-std::optional<int> TApplication::Turn(const platform::Event* first) {
-  if (first != nullptr) HandleEvents(*first);
+std::optional<int> TApplication::Turn(std::span<const platform::Event> events) {
+  HandleEvents(events);
   RunDueTimers(Clock::now());
   UpdatePointer();
   if (terminated_) return std::nullopt;
@@ -349,26 +374,24 @@ std::optional<int> TApplication::Turn(const platform::Event* first) {
   return timeoutMs;
 }
 
-void TApplication::HandleEvents(const platform::Event& first) {
-  platform::Event event = first;
-  bool got = true;
-  while (got && !terminated_) {
-    try {
-      Dispatch(event);
-    } catch (const std::exception& e) {
-      ShowException(e);
-    }
-    got = platform::WaitEvent(event, 0);
+void TApplication::HandleEvents(std::span<const platform::Event> events) {
+  for (const platform::Event& event : events) {
+    if (terminated_) break;
+    DispatchReporting(event);
   }
 }
 
 void TApplication::HandleEvent(const platform::Event& event) {
+  DispatchReporting(event);
+  UpdatePointer();
+}
+
+void TApplication::DispatchReporting(const platform::Event& event) {
   try {
     Dispatch(event);
   } catch (const std::exception& e) {
     ShowException(e);
   }
-  UpdatePointer();
 }
 
 void TApplication::Dispatch(const platform::Event& event) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,9 @@ class TApplication : public TObject {
   // when no box can be shown).
   void ShowException(const std::exception& e);
   static std::string ReportText(const std::string& message);
+  // The decimal separator of the user's language where the system knows it better than the C
+  // library's locale; empty where the locale is the one to follow.
+  static std::string UserDecimalSeparator();
 
   // Calls `tick` after firstDelayMs and then every intervalMs while it returns true
   // (intervalMs 0: once), until the returned handle is stopped or destroyed.
@@ -113,10 +117,12 @@ class TApplication : public TObject {
     std::function<bool()> tick;
   };
   // One turn of the loop (platform::LoopTurn).
-  std::optional<int> Turn(const platform::Event* first);
-  // The event that ended the wait and every other one that has come.
-  void HandleEvents(const platform::Event& first);
+  std::optional<int> Turn(std::span<const platform::Event> events);
+  // In order, until one of them ends the program.
+  void HandleEvents(std::span<const platform::Event> events);
   void Dispatch(const platform::Event& event);
+  // Dispatches it; what it throws is reported, and the loop goes on.
+  void DispatchReporting(const platform::Event& event);
   void DispatchPointer(const platform::Event& event);
   void DispatchAccessibleAction(const platform::Event& event);
   void UpdatePointer();

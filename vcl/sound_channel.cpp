@@ -1,16 +1,19 @@
 #include "vcl/sound_channel.h"
 
 #include <algorithm>
+#include <variant>
 
 namespace vcl {
 
-using platform::AudioOutput;
+using platform::PulledAudioOutput;
+using platform::QueuedAudioOutput;
 
-SoundChannel::SoundChannel(AudioOutput& output) : output_(output) {}
+SoundChannel::SoundChannel(platform::AudioOutput output, LoopPost loop)
+    : output_(output), loop_(loop) {}
 
 SoundChannel::~SoundChannel() {
-  output_.Close();  // after this the device's thread no longer reads our samples
-  output_.DropEventLoopTasks(this);
+  Stop();  // after this the device's thread no longer reads our samples
+  loop_.drop(this);
 }
 
 const SoundChannel::Decoded& SoundChannel::Decode(std::span<const std::uint8_t> wave) {
@@ -32,43 +35,48 @@ void SoundChannel::Play(std::span<const std::uint8_t> wave) noexcept {
       Stop();
       return;
     }
-    if (output_.FeedForm() == AudioOutput::Feed::Queue) {
-      output_.Queue(sound.format, sound.samples);
+    if (auto* const* queued = std::get_if<QueuedAudioOutput*>(&output_)) {
+      (*queued)->Play(sound.format, sound.samples);
     } else {
-      StartPulled(sound);
+      StartPulled(*std::get<PulledAudioOutput*>(output_), sound);
     }
   } catch (...) {
     // Only allocation can throw here; a sound that cannot start stays silent.
   }
 }
 
-void SoundChannel::StartPulled(const Decoded& sound) {
+void SoundChannel::StartPulled(PulledAudioOutput& output, const Decoded& sound) {
   // A device open for this format starts the new sound in place; any other is closed first, so
   // that it never plays these samples at the old rate.
-  const bool inPlace = output_.IsOpen() && openFormat_ == sound.format;
-  if (!inPlace) output_.Close();
+  const bool inPlace = output.IsOpen() && openFormat_ == sound.format;
+  if (!inPlace) output.Close();
   {
     const std::lock_guard<std::mutex> hold(lock_);
     playing_ = sound.samples;
     position_ = 0;
     endPosted_ = false;  // an end already on its way to the event loop is stale now
   }
-  if (!inPlace && output_.Open(sound.format, Fill, this)) openFormat_ = sound.format;
+  if (!inPlace && output.Open(sound.format, Fill, this)) openFormat_ = sound.format;
 }
 
 void SoundChannel::Stop() noexcept {
-  output_.Close();
+  std::visit([](auto* output) { output->Close(); }, output_);
+}
+
+bool SoundChannel::IsOpen() const noexcept {
+  return std::visit([](auto* output) { return output->IsOpen(); }, output_);
 }
 
 bool SoundChannel::Playing() const noexcept {
-  if (!output_.IsOpen()) return false;
-  if (output_.FeedForm() == AudioOutput::Feed::Queue) return true;
+  if (!IsOpen()) return false;
+  // A queued output is open exactly while its sound plays.
+  if (std::holds_alternative<QueuedAudioOutput*>(output_)) return true;
   const std::lock_guard<std::mutex> hold(lock_);
   return position_ < playing_.size();
 }
 
 bool SoundChannel::OutputOpen() const noexcept {
-  return output_.IsOpen();
+  return IsOpen();
 }
 
 // The device's thread. The end is posted only with a whole buffer of silence, when the last
@@ -82,7 +90,7 @@ void SoundChannel::Fill(void* channel, std::span<std::int16_t> samples) {
   std::fill(samples.begin() + static_cast<std::ptrdiff_t>(given), samples.end(), 0);
   self.position_ += given;
   if (given == 0 && !self.endPosted_) {
-    self.endPosted_ = self.output_.PostToEventLoop(CloseIfFinished, channel);
+    self.endPosted_ = self.loop_.post(CloseIfFinished, channel);
   }
 }
 
@@ -94,7 +102,7 @@ void SoundChannel::CloseIfFinished(void* channel) {
     // False when the sound was started again after the end was posted.
     finished = self.endPosted_;
   }
-  if (finished) self.output_.Close();
+  if (finished) self.Stop();
 }
 
 }  // namespace vcl

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "vcl/platform/audio_output.h"
+#include "vcl/platform/platform.h"
 #include "vcl/wave.h"
 
 namespace vcl {
@@ -20,9 +20,16 @@ namespace vcl {
 // open only while a sound plays: a stop closes it, and so does the event loop one device buffer
 // after the last sample has gone out (an open device keeps a thread running, and the processor
 // awake, even when it only plays silence). Call it from the event loop's thread.
+// How a device's thread reaches the event loop's: the platform's loop, unless a test has one of
+// its own.
+struct LoopPost {
+  bool (*post)(platform::LoopTask task, void* context) = platform::PostToLoop;
+  void (*drop)(void* context) = platform::DropLoopTasks;
+};
+
 class SoundChannel {
  public:
-  explicit SoundChannel(platform::AudioOutput& output);
+  explicit SoundChannel(platform::AudioOutput output, LoopPost loop = {});
   // Closes the output if it plays.
   ~SoundChannel();
   SoundChannel(const SoundChannel&) = delete;
@@ -47,11 +54,13 @@ class SoundChannel {
   };
 
   const Decoded& Decode(std::span<const std::uint8_t> wave);
-  void StartPulled(const Decoded& sound);
+  void StartPulled(platform::PulledAudioOutput& output, const Decoded& sound);
+  bool IsOpen() const noexcept;
   static void Fill(void* channel, std::span<std::int16_t> samples);
   static void CloseIfFinished(void* channel);
 
-  platform::AudioOutput& output_;
+  platform::AudioOutput output_;
+  LoopPost loop_;
   std::map<std::pair<const std::uint8_t*, std::size_t>, Decoded> decoded_;
   platform::AudioFormat openFormat_;  // of the pulled output, while it is open
 

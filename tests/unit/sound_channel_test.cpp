@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/unit/wave_fixture.h"
-#include "vcl/platform/audio_output.h"
+#include "vcl/platform/platform.h"
 #include "vcl/resources.h"
 #include "vcl/sound.h"
 #include "vcl/sound_channel.h"
@@ -19,23 +19,46 @@ namespace {
 
 using vcl::platform::AudioFill;
 using vcl::platform::AudioFormat;
-using vcl::platform::AudioOutput;
 using vcl::platform::LoopTask;
 using namespace wave_fixture;
 
-using Feed = AudioOutput::Feed;
+enum class Feed { Pull, Queue };
 using Samples = std::vector<std::int16_t>;
 
 std::string Describe(const AudioFormat& format) {
   return std::to_string(format.rate) + "/" + std::to_string(format.channels);
 }
 
-// Keeps a log of what the channel asked of the device, in order.
-class FakeOutput final : public AudioOutput {
- public:
-  explicit FakeOutput(Feed feed) : feed_(feed) {}
+// The event loop the channel posts to, run by hand.
+struct Posted {
+  LoopTask task;
+  void* context;
+};
+std::vector<Posted>& PostedTasks() {
+  static std::vector<Posted> posted;
+  return posted;
+}
+bool PostToFakeLoop(LoopTask task, void* context) {
+  PostedTasks().push_back({task, context});
+  return true;
+}
+void DropFromFakeLoop(void* context) {
+  std::erase_if(PostedTasks(), [&](const Posted& p) { return p.context == context; });
+}
 
-  Feed FeedForm() const override { return feed_; }
+// Keeps a log of what the channel asked of the device, in order. It is a device of either kind,
+// as the test asks.
+class FakeOutput final : public vcl::platform::PulledAudioOutput,
+                         public vcl::platform::QueuedAudioOutput {
+ public:
+  explicit FakeOutput(Feed feed) : feed_(feed) { PostedTasks().clear(); }
+
+  // A channel over it, posting to the fake loop.
+  vcl::LoopPost Loop() const { return {PostToFakeLoop, DropFromFakeLoop}; }
+  vcl::platform::AudioOutput Output() {
+    if (feed_ == Feed::Pull) return static_cast<vcl::platform::PulledAudioOutput*>(this);
+    return static_cast<vcl::platform::QueuedAudioOutput*>(this);
+  }
 
   bool Open(const AudioFormat& format, AudioFill fill, void* context) override {
     EXPECT_EQ(feed_, Feed::Pull) << "opened a queue-form output";
@@ -49,7 +72,7 @@ class FakeOutput final : public AudioOutput {
     return true;
   }
 
-  bool Queue(const AudioFormat& format, std::span<const std::int16_t> samples) override {
+  bool Play(const AudioFormat& format, std::span<const std::int16_t> samples) override {
     EXPECT_EQ(feed_, Feed::Queue) << "queued on a pulled output";
     const bool fails = failures > 0;
     if (fails) --failures;
@@ -68,15 +91,6 @@ class FakeOutput final : public AudioOutput {
 
   bool IsOpen() override { return open_; }
 
-  bool PostToEventLoop(LoopTask task, void* context) override {
-    posted_.push_back({task, context});
-    return true;
-  }
-
-  void DropEventLoopTasks(void* context) override {
-    std::erase_if(posted_, [&](const Posted& p) { return p.context == context; });
-  }
-
   // What the device's thread does for each buffer.
   Samples Pull(std::size_t count) {
     Samples buffer(count, 0x5A5A);  // anything the fill leaves shows
@@ -88,13 +102,13 @@ class FakeOutput final : public AudioOutput {
     return buffer;
   }
 
-  void RunEventLoop() {
-    const std::vector<Posted> tasks = std::move(posted_);
-    posted_.clear();
+  static void RunEventLoop() {
+    const std::vector<Posted> tasks = std::move(PostedTasks());
+    PostedTasks().clear();
     for (const Posted& p : tasks) p.task(p.context);
   }
 
-  std::size_t TasksWaiting() const { return posted_.size(); }
+  static std::size_t TasksWaiting() { return PostedTasks().size(); }
 
   // The page's source has played its last sample.
   void QueuedSoundEnded() { open_ = false; }
@@ -104,15 +118,10 @@ class FakeOutput final : public AudioOutput {
   Samples queued;
 
  private:
-  struct Posted {
-    LoopTask task;
-    void* context;
-  };
   Feed feed_;
   bool open_ = false;
   AudioFill fill_ = nullptr;
   void* context_ = nullptr;
-  std::vector<Posted> posted_;
 };
 
 Samples Slice(const Samples& samples, std::size_t from, std::size_t count) {
@@ -135,7 +144,7 @@ using Log = std::vector<std::string>;
 
 TEST(SoundChannelPulled, PlaysEverySampleOnceThenClosesOneBufferAfterTheLast) {
   FakeOutput output(Feed::Pull);
-  vcl::SoundChannel channel(output);
+  vcl::SoundChannel channel(output.Output(), output.Loop());
   const Samples ramp = Ramp(2500);
   const auto wave = MakeWave(ramp);
   channel.Play(wave);
@@ -177,7 +186,7 @@ class SoundChannelRestart : public ::testing::TestWithParam<Restart> {};
 TEST_P(SoundChannelRestart, StartingAgainPlaysTheSecondFromItsFirstSample) {
   const Restart& restart = GetParam();
   FakeOutput output(Feed::Pull);
-  vcl::SoundChannel channel(output);
+  vcl::SoundChannel channel(output.Output(), output.Loop());
   const Samples first = Ramp(3000);
   const auto firstWave = MakeWave(first);
   const auto secondWave = MakeWave(restart.second, restart.secondRate);
@@ -202,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
 // place: that stale news must not close the device under the second.
 TEST(SoundChannelPulled, AnEndPostedBeforeARestartDoesNotCloseTheNewSound) {
   FakeOutput output(Feed::Pull);
-  vcl::SoundChannel channel(output);
+  vcl::SoundChannel channel(output.Output(), output.Loop());
   const auto blip = MakeWave(Ramp(100));
   const Samples recording = Ramp(3000);
   const auto wave = MakeWave(recording);
@@ -224,7 +233,7 @@ TEST(SoundChannelPulled, DestroyingTheChannelClosesTheOutputAndDropsItsTasks) {
   FakeOutput output(Feed::Pull);
   const auto blip = MakeWave(Ramp(10));
   {
-    vcl::SoundChannel channel(output);
+    vcl::SoundChannel channel(output.Output(), output.Loop());
     channel.Play(blip);
     output.Pull(1024);
     output.Pull(1024);
@@ -238,7 +247,7 @@ TEST(SoundChannelPulled, DestroyingTheChannelClosesTheOutputAndDropsItsTasks) {
 // says when it is over.
 TEST(SoundChannelQueued, EachSoundIsHandedOverWholeAndPlaysUntilTheOutputEndsIt) {
   FakeOutput output(Feed::Queue);
-  vcl::SoundChannel channel(output);
+  vcl::SoundChannel channel(output.Output(), output.Loop());
   const Samples stereo = Ramp(400);
   const auto first = MakeWave(stereo, 22050, 2);
   const auto second = MakeWave(Ramp(300, -1));
@@ -269,7 +278,7 @@ class SoundChannelBothForms : public ::testing::TestWithParam<Feed> {
   }
 
   FakeOutput output_{GetParam()};
-  vcl::SoundChannel channel_{output_};
+  vcl::SoundChannel channel_{output_.Output(), output_.Loop()};
   const Samples ramp_ = Ramp(1000);
   const std::vector<std::uint8_t> recording_ = MakeWave(ramp_);
 };

@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "tests/unit/wave_fixture.h"
-#include "vcl/platform/audio_output.h"
 #include "vcl/platform/platform.h"
 #include "vcl/resources.h"
 #include "vcl/sound.h"
@@ -136,12 +135,13 @@ class SoundPlayback : public ::testing::Test {
   // program does, until the channel says its device is closed.
   bool PumpEventsUntilDeviceClosed() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    vcl::platform::Event ignored;
-    while (channel_->OutputOpen()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      vcl::platform::WaitEvent(ignored, 10);
-    }
-    return true;
+    bool closed = false;
+    vcl::platform::RunLoop([&](std::span<const vcl::platform::Event>) -> std::optional<int> {
+      closed = !channel_->OutputOpen();
+      if (closed || std::chrono::steady_clock::now() > deadline) return std::nullopt;
+      return 10;
+    });
+    return closed;
   }
 
   bool WaitUntilAudible() const {
@@ -180,10 +180,12 @@ TEST_F(SoundPlayback, AnEndPostedBeforeARestartDoesNotCloseTheNewSound) {
   ASSERT_TRUE(channel_->OutputOpen()) << "nothing ran the event loop, yet the device closed";
 
   channel_->Play(recording_);
-  vcl::platform::Event ignored;
-  while (vcl::platform::WaitEvent(ignored, 0)) {
-  }
-  vcl::platform::WaitEvent(ignored, 20);
+  // The loop runs what was posted, for a little while.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+  vcl::platform::RunLoop([&](std::span<const vcl::platform::Event>) -> std::optional<int> {
+    if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+    return 5;
+  });
   EXPECT_TRUE(channel_->OutputOpen());
   EXPECT_TRUE(channel_->Playing());
 

@@ -4,9 +4,7 @@
 
 #include <cstdlib>
 
-#include "vcl/platform/audio_output.h"
 #include "vcl/platform/platform.h"
-#include "vcl/platform/sdl_loop_tasks.h"
 
 namespace vcl::platform {
 namespace {
@@ -72,10 +70,8 @@ void FeedDevice(void* /*userdata*/, Uint8* stream, int size) {
                              static_cast<std::size_t>(size) / sizeof(std::int16_t)});
 }
 
-class SdlAudioOutput final : public AudioOutput {
+class SdlAudioOutput final : public PulledAudioOutput {
  public:
-  Feed FeedForm() const override { return Feed::Pull; }
-
   bool Open(const AudioFormat& format, AudioFill fill, void* context) override {
     ForgetDeviceIfSdlQuit();
     CloseDevice();
@@ -103,10 +99,6 @@ class SdlAudioOutput final : public AudioOutput {
     return true;
   }
 
-  bool Queue(const AudioFormat& /*format*/, std::span<const std::int16_t> /*samples*/) override {
-    return false;  // this output is pulled
-  }
-
   // A paused SDL 2.26 device keeps its thread running and writing silence: stop means close.
   void Close() override {
     ForgetDeviceIfSdlQuit();
@@ -117,19 +109,13 @@ class SdlAudioOutput final : public AudioOutput {
     ForgetDeviceIfSdlQuit();
     return state.device != 0;
   }
-
-  bool PostToEventLoop(LoopTask task, void* context) override {
-    return detail::PostLoopTask(task, context);
-  }
-
-  void DropEventLoopTasks(void* context) override { detail::DropLoopTasks(context); }
 };
 
 }  // namespace
 
-AudioOutput& SystemAudioOutput() {
+AudioOutput SystemAudioOutput() {
   static SdlAudioOutput output;  // holds no state of its own: trivially destructible
-  return output;
+  return &output;
 }
 
 }  // namespace vcl::platform

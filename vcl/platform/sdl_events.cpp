@@ -2,6 +2,8 @@
 #include <SDL.h>
 
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "vcl/platform/platform.h"
 #include "vcl/platform/sdl_loop_tasks.h"
@@ -145,8 +147,8 @@ bool Translate(const SDL_Event& e, Event& out) {
   }
 }
 
-}  // namespace
-
+// Waits at most timeoutMs (-1: for ever, 0: not at all) for an event that means something to
+// the layer; false when none came. Loop tasks run here, as they arrive.
 bool WaitEvent(Event& event, int timeoutMs) {
   SDL_Event e;
   for (;;) {
@@ -165,17 +167,23 @@ bool WaitEvent(Event& event, int timeoutMs) {
     }
     if (got == 0) return false;
     if (!detail::RunIfLoopTask(e) && Translate(e, event)) return true;
-    // Something done here or not used at all: with a finite wait, let the caller look at its timers
+    // Something done here or not used at all: with a finite wait, let the turn look at its timers
     // again.
     if (timeoutMs > 0) return false;
   }
 }
 
+}  // namespace
+
+// Each turn gets the event that ended the wait and every one queued behind it.
 void RunLoop(const LoopTurn& turn) {
-  Event event;
-  const Event* first = nullptr;
-  while (const std::optional<int> wait = turn(first)) {
-    first = WaitEvent(event, *wait) ? &event : nullptr;
+  std::vector<Event> events;
+  while (const std::optional<int> wait = turn(events)) {
+    events.clear();
+    Event event;
+    if (!WaitEvent(event, *wait)) continue;
+    events.push_back(std::move(event));
+    while (WaitEvent(event, 0)) events.push_back(std::move(event));
   }
 }
 

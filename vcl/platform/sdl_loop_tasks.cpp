@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace vcl::platform::detail {
+namespace vcl::platform {
 namespace {
 
 Uint32 LoopTaskEventType() {
@@ -31,7 +31,7 @@ int KeepUnlessTaskOf(void* context, SDL_Event* event) {
 
 }  // namespace
 
-bool PostLoopTask(LoopTask task, void* context) {
+bool PostToLoop(LoopTask task, void* context) {
   const Uint32 type = LoopTaskEventType();
   if (type == static_cast<Uint32>(-1)) return false;
   SDL_Event event{};
@@ -46,10 +46,14 @@ void DropLoopTasks(void* context) {
   SDL_FilterEvents(KeepUnlessTaskOf, context);
 }
 
+namespace detail {
+
 bool RunIfLoopTask(const SDL_Event& event) {
   if (event.type != LoopTaskEventType() || event.type == static_cast<Uint32>(-1)) return false;
   Unpacked(event.user.data1)(event.user.data2);
   return true;
 }
 
-}  // namespace vcl::platform::detail
+}  // namespace detail
+
+}  // namespace vcl::platform

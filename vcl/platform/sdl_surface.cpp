@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "vcl/exception.h"
 #include "vcl/platform/platform.h"
 #include "vcl/platform/sdl_native.h"
 
@@ -88,7 +87,7 @@ void Initialize() {
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_APP_NAME, "Tarvelio");  // the sound mixer's name for us
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    throw Exception(std::string("Nelze se připojit k obrazovce: ") + SDL_GetError());
+    throw StartFailure(Failure::NoDisplay, SDL_GetError());
   }
   // With no display SDL quietly falls back to drawing nowhere; only accept that when it was
   // asked for by name.
@@ -96,7 +95,7 @@ void Initialize() {
   if ((driver == "offscreen" || driver == "dummy") &&
       SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    throw Exception("Nelze se připojit k obrazovce: žádná není k dispozici");
+    throw StartFailure(Failure::NoDisplay, "");
   }
   native::GuardErrors();
   initialized = true;
@@ -110,16 +109,18 @@ Rect OpenSurface(const std::string& title, std::span<const IconImage> icons) {
   // full screen as well (below, before it is shown) makes one put it above its panels.
   surface = SDL_CreateWindow(title.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
                              SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
-  if (surface == nullptr) throw Exception(std::string("Nelze vytvořit okno: ") + SDL_GetError());
+  if (surface == nullptr) throw StartFailure(Failure::NoWindow, SDL_GetError());
   native::Attach(surface);
   SetIcons(icons);
   // Asked for now, so that a display we cannot draw on fails the start, not the first frame.
   const SDL_Surface* pixels = SDL_GetWindowSurface(surface);
   if (pixels == nullptr) {
     const std::string reason = SDL_GetError();
+    // SDL names no format for pixels it cannot draw (a 30-bit screen with no 32-bit visual).
+    const bool unknown = SDL_GetWindowPixelFormat(surface) == SDL_PIXELFORMAT_UNKNOWN;
     SDL_DestroyWindow(surface);
     surface = nullptr;
-    throw Exception("Nelze kreslit do okna: " + reason);
+    throw StartFailure(unknown ? Failure::NoVisual : Failure::NoSurface, reason);
   }
   // Not SDL's full-screen flag: SDL 2.26 asks for it only once the window is mapped and then
   // waits up to 100 ms for the window to change, which one already at the display's bounds
