@@ -5,6 +5,25 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 cd "$root"
 mapfile -t sources < <(git ls-files '*.cpp' '*.h')
+
+# The seam, both ways. The platform includes of the layer only its value types; nothing above
+# it includes a system's headers. Outside the program, the benchmarks' bare SDL programs (the
+# start-up's floor) and the tests of the desktop backend itself (they drive SDL's dummy and disk
+# drivers) are SDL programs on purpose.
+seam=0
+while IFS= read -r line; do
+  echo "lint: the platform includes a layer header: $line" >&2
+  seam=1
+done < <(git grep --untracked -nE '^#include "vcl/' -- 'vcl/platform/' |
+  grep -vE ':#include "vcl/(platform/[a-z0-9_]+|geometry|input)\.h"' || true)
+while IFS= read -r line; do
+  echo "lint: a system header outside vcl/platform/: $line" >&2
+  seam=1
+done < <(git grep --untracked -nE '^#include [<"](SDL[_.a-z0-9]*\.h|X11/|windows\.h|emscripten)' -- \
+  '*.cpp' '*.h' ':!vcl/platform/' ':!bench/startup_bench.cpp' ':!bench/bare_sdl_windows.cpp' \
+  ':!tests/unit/desktop_surface_test.cpp' ':!tests/unit/sound_test.cpp' || true)
+[[ $seam -eq 0 ]] || exit 1
+
 clang-format --dry-run --Werror "${sources[@]}"
 # The units this build compiles: the browser's platform files are built only by emscripten.
 mapfile -t units < <(git ls-files 'app/*.cpp' 'model/*.cpp' 'ui/*.cpp' 'vcl/*.cpp' |
