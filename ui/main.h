@@ -26,8 +26,8 @@ class TForm1 : public vcl::TForm {
   TTrackBar* teplota{};
   TLabel* teplota_udaj{};
   TLabel* Label1{};
-  TImage* Image1;  // close icon
-                   // Pictures of the commentary buttons: never shown, only copied into the buttons.
+  TImage* Image1{};  // close icon
+  // Pictures of the commentary buttons: never shown, only copied into the buttons.
   TImage *Kom{}, *KomCer{}, *KomNop{}, *KomCerNop{};
   TImage2 *Image21{}, *Image22{};
 

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "vcl/label.h"
-#include "vcl/trackbar.h"
 
 namespace vcl {
 
@@ -45,12 +44,7 @@ void DescribeForm(const TForm& form, platform::AccessibilityDescription& descrip
     item.id = control->Name;
     item.name = control->AccessibleName;
     item.valueText = ExpandCaptions(form, control->AccessibleValue);
-    if (const auto* slider = dynamic_cast<const TTrackBar*>(control)) {
-      item.role = AccessibleItem::Role::Slider;
-      item.min = slider->Min();
-      item.max = slider->Max();
-      item.value = slider->Position();
-    }
+    control->DescribeAccessibly(item);
     description.items.push_back(std::move(item));
   }
   if (!form.AccessibleDescription.empty()) {
@@ -65,12 +59,7 @@ bool PerformAccessibleAction(TForm& form, const platform::Event& event) {
   using Action = platform::Event::Action;
   if (event.action == Action::Focus && event.target.empty()) {
     // The surface itself: the keyboard goes where it went before the items were used.
-    if (form.ActiveControl() == nullptr) {
-      const auto& controls = form.Controls();
-      const auto first = std::find_if(controls.begin(), controls.end(),
-                                      [](const auto& control) { return control->CanFocus(); });
-      if (first != controls.end()) form.SetActiveControl(first->get());
-    }
+    form.FocusFirstControlIfNone();
     return true;
   }
   TControl* control = form.FindControl(event.target);
@@ -80,7 +69,7 @@ bool PerformAccessibleAction(TForm& form, const platform::Event& event) {
       control->Click();
       break;
     case Action::SetValue:
-      if (auto* slider = dynamic_cast<TTrackBar*>(control)) slider->MoveByUser(event.value);
+      control->SetValueByUser(event.value);
       break;
     case Action::Focus:
       form.SetActiveControl(control->CanFocus() ? control : nullptr);

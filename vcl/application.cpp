@@ -138,7 +138,7 @@ void TApplication::ShowForm(TForm& form) {
   ActivateForm(&form);
 }
 
-void TApplication::HideForm(TForm& form) {
+void TApplication::HideForm(const TForm& form) {
   const auto it = std::find(zOrder_.begin(), zOrder_.end(), &form);
   if (it != zOrder_.end()) {
     zOrder_.erase(it);
@@ -168,18 +168,15 @@ void TApplication::ActivateForm(TForm* form) {
   form->Activated();
 }
 
+// A destroyed form is hidden for good: its frame goes too.
 void TApplication::FormDestroyed(const TForm& form) {
-  const auto it = std::find(zOrder_.begin(), zOrder_.end(), &form);
-  if (it != zOrder_.end()) {
-    zOrder_.erase(it);
-    Damage(BoundsOf(form));
-  }
-  if (capture_ == &form) {
-    capture_ = nullptr;
-    heldButtons_ = 0;
-  }
-  if (active_ == &form) active_ = nullptr;
+  HideForm(form);
   frames_.erase(&form);
+}
+
+TForm* TApplication::ActiveOrTopmost() const {
+  if (active_ != nullptr) return active_;
+  return zOrder_.empty() ? nullptr : zOrder_.back();
 }
 
 Rect TApplication::BoundsOf(const TForm& form) {
@@ -402,8 +399,7 @@ void TApplication::Dispatch(const platform::Event& event) {
       break;
     case EventType::CloseRequest: {
       // The one native window stands for the active form: closing it closes that form.
-      TForm* target = active_ != nullptr ? active_ : (zOrder_.empty() ? nullptr : zOrder_.back());
-      if (target != nullptr) target->Close();
+      if (TForm* target = ActiveOrTopmost()) target->Close();
       break;
     }
     case EventType::FocusGained:
@@ -456,8 +452,7 @@ void TApplication::Dispatch(const platform::Event& event) {
 // The items come from every shown form; an action goes to the topmost form that has its target.
 void TApplication::DispatchAccessibleAction(const platform::Event& event) {
   if (event.target.empty()) {
-    TForm* form = active_ != nullptr ? active_ : (zOrder_.empty() ? nullptr : zOrder_.back());
-    if (form != nullptr) PerformAccessibleAction(*form, event);
+    if (TForm* form = ActiveOrTopmost()) PerformAccessibleAction(*form, event);
     return;
   }
   for (std::size_t i = zOrder_.size(); i-- > 0;) {  // topmost first

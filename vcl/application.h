@@ -75,7 +75,7 @@ class TApplication : public TObject {
 
   // Called by forms.
   void ShowForm(TForm& form);
-  void HideForm(TForm& form);
+  void HideForm(const TForm& form);
   void FocusForm(TForm& form);
   void ActivateForm(TForm* form);
   void FormDestroyed(const TForm& form);
@@ -128,7 +128,8 @@ class TApplication : public TObject {
   void UpdatePointer();
   void EndPress();
   void OpenDisplay();
-  TForm* FormAt(Point p) const;  // topmost shown form there
+  TForm* FormAt(Point p) const;    // topmost shown form there
+  TForm* ActiveOrTopmost() const;  // the form that stands for the one native window
   void Place(TForm& form);
   void BringToFront(TForm& form);
   void Damage(const Rect& area);

@@ -10,6 +10,7 @@
 #include "vcl/input.h"
 #include "vcl/messages.h"
 #include "vcl/painter.h"
+#include "vcl/platform/platform.h"
 
 namespace vcl {
 
@@ -53,6 +54,12 @@ class TControl : public TObject {
   // The user is in the middle of changing the control (a drag, a held key): what it shows is
   // not yet the outcome worth announcing.
   virtual bool ChangeUnderWay() const { return false; }
+  // What assistive technology hears of the control beyond its name and value text: a button,
+  // unless the control says it is something else (a slider, with its range and value).
+  virtual void DescribeAccessibly(platform::AccessibleItem& /*item*/) const {}
+  // A new value asked for through assistive technology, taken as the user's own change;
+  // controls without a value ignore it.
+  virtual void SetValueByUser(int /*value*/) {}
 
   // Whether a point (control coordinates) belongs to the control for the pointer.
   virtual bool HitTest(Point) const { return visible_; }

@@ -71,15 +71,15 @@ void TForm::Hide() {
 
 void TForm::SetFocus() {
   if (!visible_) throw Exception("cannot focus an invisible window");
-  if (activeControl_ == nullptr) {
-    for (const auto& control : controls_) {
-      if (control->CanFocus()) {
-        SetActiveControl(control.get());
-        break;
-      }
-    }
-  }
+  FocusFirstControlIfNone();
   if (Application != nullptr) Application->FocusForm(*this);
+}
+
+void TForm::FocusFirstControlIfNone() {
+  if (activeControl_ != nullptr) return;
+  const auto first = std::find_if(controls_.begin(), controls_.end(),
+                                  [](const auto& control) { return control->CanFocus(); });
+  if (first != controls_.end()) SetActiveControl(first->get());
 }
 
 void TForm::Close() {

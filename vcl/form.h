@@ -32,6 +32,8 @@ class TForm : public TObject {
 
   std::string Name;
   TFont Font;
+  // Every form is composed off-screen and shown a whole frame at a time, whatever this says: it
+  // is kept for the descriptions and handlers that set it.
   bool DoubleBuffered = false;
   TWindowState WindowState = TWindowState::wsNormal;
   TPosition Position = TPosition::poDesigned;
@@ -89,6 +91,8 @@ class TForm : public TObject {
   bool KeyboardCuesShown() const { return keyboardCuesShown_; }
   void ShowKeyboardCues();
   void SetActiveControl(TControl* control);
+  // Where no control has the focus, the first that can take it gets it.
+  void FocusFirstControlIfNone();
   void ControlVisibilityChanged(TControl* control);
 
   // Everything needs painting, or only this part (client coordinates).

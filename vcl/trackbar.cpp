@@ -46,20 +46,27 @@ void TTrackBar::SetTickStyle(TTickStyle style) {
   Invalidate();
 }
 
+// The thumb stands in the middle rows, and the channel runs through its middle.
+int TTrackBar::ThumbTop() const {
+  return (Height() - thumbLength_) / 2;
+}
+
 Rect TTrackBar::ChannelRect() const {
-  const int thumbTop = (Height() - thumbLength_) / 2;
-  return {kChannelMargin, thumbTop + thumbLength_ / 2 - 2, Width() - 2 * kChannelMargin, 4};
+  return {kChannelMargin, ThumbTop() + thumbLength_ / 2 - 2, Width() - 2 * kChannelMargin, 4};
 }
 
 // The thumb's centre moves over the channel's columns: min at the first, max at the last.
-Rect TTrackBar::ThumbRectAt(int position) const {
+int TTrackBar::ThumbCentreAt(int position) const {
   const Rect channel = ChannelRect();
   const int span = std::max(1, max_ - min_);
   const int travel = std::max(0, channel.width - 1);
   // Wide: a range of two million over 32767 columns.
   const std::int64_t offset = (std::int64_t{position} - min_) * travel;
-  const int centre = channel.left + static_cast<int>((offset + span / 2) / span);
-  return {centre - kThumbWidth / 2, (Height() - thumbLength_) / 2, kThumbWidth, thumbLength_};
+  return channel.left + static_cast<int>((offset + span / 2) / span);
+}
+
+Rect TTrackBar::ThumbRectAt(int position) const {
+  return {ThumbCentreAt(position) - kThumbWidth / 2, ThumbTop(), kThumbWidth, thumbLength_};
 }
 
 int TTrackBar::PositionAt(int x) const {
@@ -84,16 +91,22 @@ void TTrackBar::Paint(Painter& painter) {
   // rows between the thumb and the bottom edge (where the focus frame runs).
   if (tickStyle_ != TTickStyle::tsNone) {
     for (int tick : ticks_) {
-      const Rect at = ThumbRectAt(tick);
-      const int top = at.Bottom();
+      const int top = ThumbRectAt(tick).Bottom();
       const int bottom = top + std::min(kTickLength, Height() - 1 - top);
-      painter.VerticalLine(at.left + kThumbWidth / 2, top, bottom, ToXrgb(clWindowText));
+      painter.VerticalLine(ThumbCentreAt(tick), top, bottom, ToXrgb(clWindowText));
     }
   }
 
   painter.Bevel(ThumbRect(), {kFace, kHighlight, kShadow, kDarkShadow});
 
   if (ShowsFocusCue()) painter.DottedFrame(whole, ToXrgb(clBlack));
+}
+
+void TTrackBar::DescribeAccessibly(platform::AccessibleItem& item) const {
+  item.role = platform::AccessibleItem::Role::Slider;
+  item.min = min_;
+  item.max = max_;
+  item.value = position_;
 }
 
 void TTrackBar::Change() {
@@ -121,7 +134,7 @@ void TTrackBar::MouseDown(MouseButton button, Point p) {
   const int reach = Parent() != nullptr ? Parent()->PointerReach() : 0;
   if (thumb.GrownTo(reach).Contains(p)) {
     dragging_ = true;
-    dragOffset_ = p.x - (thumb.left + kThumbWidth / 2);
+    dragOffset_ = p.x - ThumbCentreAt(position_);
     return;
   }
   paging_ = true;

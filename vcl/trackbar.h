@@ -37,6 +37,7 @@ class TTrackBar : public TControl {
   Rect ChannelRect() const;
   Rect ThumbRect() const { return ThumbRectAt(position_); }
   Rect ThumbRectAt(int position) const;
+  int ThumbCentreAt(int position) const;  // the column of the thumb's centre
   int PositionAt(int x) const;
 
   void Paint(Painter& painter) override;
@@ -49,6 +50,8 @@ class TTrackBar : public TControl {
   bool KeyDown(Key key) override;
   void KeyUp(Key key) override;
   bool ChangeUnderWay() const override { return dragging_ || paging_ || keyHeld_; }
+  void DescribeAccessibly(platform::AccessibleItem& item) const override;
+  void SetValueByUser(int value) override { MoveByUser(value); }
   bool SetProperty(std::string_view name, const PropertyValue& value) override;
   bool SetEvent(std::string_view name, const EventHandler& handler) override;
   void Loaded() override;
@@ -63,7 +66,8 @@ class TTrackBar : public TControl {
  private:
   void MoveBy(int delta);
   void MoveTo(int position);  // by the user: always reports
-  bool PageTowardPointer();   // false once the thumb has reached the pointer
+  int ThumbTop() const;
+  bool PageTowardPointer();  // false once the thumb has reached the pointer
   void StopPaging();
   void EndPress();
   void Change();
