@@ -40,8 +40,10 @@
 //   text and locale       posix_process.cpp           win_process.cpp          web_surface.cpp
 //   accessibility         sdl_surface.cpp             sdl_surface.cpp          web_access.cpp
 //
-// A backend on SDL writes only what SDL does not reach, behind sdl_native.h (Xlib on Linux,
-// Win32 on Windows). The page's JavaScript side is web/platform.js; the numbers both sides use
+// A backend on SDL shares the sdl_* files and writes only the process group, the locale and
+// what SDL does not reach, the nine functions of sdl_native.h (guarding the window system's
+// errors, preparing, attaching and describing the surface, full screen, the desktop's scale, a
+// surface lost, the system's own events and error box): Xlib on Linux, Win32 on Windows. The page's JavaScript side is web/platform.js; the numbers both sides use
 // are in web_protocol.h.
 namespace vcl::platform {
 
