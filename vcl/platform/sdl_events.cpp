@@ -107,6 +107,33 @@ bool TranslateWindowEvent(const SDL_WindowEvent& w, Event& out) {
   }
 }
 
+// SDL's own idea of the mouse's buttons, followed from its events (each one a change of it).
+// SDL 2.26 ignores a press of a button it believes held, and a button released while the
+// surface was minimised never told it so: the first press after the restore would be lost
+// (the close icon took two clicks). The window system's own report of that press stands in.
+Uint32 sdlButtons = 0;
+
+Uint32 SdlButtonBit(MouseButton button) {
+  switch (button) {
+    case MouseButton::Left:
+      return SDL_BUTTON(SDL_BUTTON_LEFT);
+    case MouseButton::Middle:
+      return SDL_BUTTON(SDL_BUTTON_MIDDLE);
+    case MouseButton::Right:
+      return SDL_BUTTON(SDL_BUTTON_RIGHT);
+    case MouseButton::Other:
+      break;
+  }
+  return 0;
+}
+
+bool TranslateSystemEvent(const SDL_SysWMmsg& message, Event& out) {
+  if (!native::TranslateSystemEvent(message, out)) return false;
+  if (out.type != EventType::MouseDown) return true;
+  // SDL's own press follows unless it drops it: pass this one on only then.
+  return (sdlButtons & SdlButtonBit(out.button)) != 0;
+}
+
 bool Translate(const SDL_Event& e, Event& out) {
   out = Event{};
   switch (e.type) {
@@ -119,7 +146,7 @@ bool Translate(const SDL_Event& e, Event& out) {
       sdl::FitToDisplay();
       return false;
     case SDL_SYSWMEVENT:
-      return e.syswm.msg != nullptr && native::TranslateSystemEvent(*e.syswm.msg, out);
+      return e.syswm.msg != nullptr && TranslateSystemEvent(*e.syswm.msg, out);
     case SDL_MOUSEMOTION:
       out.type = EventType::MouseMove;
       out.position = {e.motion.x, e.motion.y};
@@ -129,6 +156,11 @@ bool Translate(const SDL_Event& e, Event& out) {
       out.type = e.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseDown : EventType::MouseUp;
       out.position = {e.button.x, e.button.y};
       out.button = TranslateButton(e.button.button);
+      // A finger's emulated mouse is a source of SDL's own, with buttons of its own.
+      if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button <= 32) {
+        const Uint32 bit = SDL_BUTTON(e.button.button);
+        sdlButtons = e.type == SDL_MOUSEBUTTONDOWN ? sdlButtons | bit : sdlButtons & ~bit;
+      }
       return true;
     case SDL_MOUSEWHEEL:
       out.type = EventType::MouseWheel;

@@ -30,7 +30,9 @@ double DesktopScale();
 // Once: true when the surface was lost in a way SDL does not report.
 bool TakeSurfaceLost();
 // A raw window-system event: true with `out` filled when it means something to the layer. It
-// may also act on the surface itself (a screen that changed size).
+// may also act on the surface itself (a screen that changed size). A press of one of the three
+// usual buttons on the surface comes out as MouseDown where the system reports presses apart
+// from SDL (sdl_events.cpp passes it on only when SDL drops its own).
 bool TranslateSystemEvent(const SDL_SysWMmsg& message, Event& out);
 // The system's own modal error box; false when it cannot show one (SDL's is tried then).
 bool ShowErrorBox(const std::string& title, const std::string& message);

@@ -89,6 +89,16 @@ bool TranslateSystemEvent(const SDL_SysWMmsg& message, Event& out) {
     out.type = EventType::CloseRequest;
     return true;
   }
+  // Buttons 4 to 7 are the wheel's.
+  if (event.type == ButtonPress && event.xbutton.window == watched && event.xbutton.button >= 1 &&
+      event.xbutton.button <= 3) {
+    out.type = EventType::MouseDown;
+    out.position = {event.xbutton.x, event.xbutton.y};
+    static constexpr MouseButton kButtons[] = {MouseButton::Left, MouseButton::Middle,
+                                               MouseButton::Right};
+    out.button = kButtons[event.xbutton.button - 1];
+    return true;
+  }
   x11::CoverResizedScreen(event);
   return false;
 }
