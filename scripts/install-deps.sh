@@ -97,10 +97,18 @@ else
   exit 1
 fi
 
+# Another installation may hold the locks (unattended upgrades on a fresh machine): wait for it
+# rather than fail. The timeout covers a lock taken between the wait and the command.
+here=$(cd "$(dirname "$0")" && pwd)
+apt_get() {
+  bash "$here/wait-for-apt.sh"
+  "${as_root[@]}" apt-get -o DPkg::Lock::Timeout="${APT_LOCK_WAIT:-900}" "$@"
+}
+
 if [[ ${#missing[@]} -gt 0 ]]; then
   echo "install-deps: installing ${missing[*]}" >&2
-  "${as_root[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  apt_get update -qq
+  DEBIAN_FRONTEND=noninteractive apt_get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
 if [[ $need_locale -eq 1 ]]; then
@@ -118,7 +126,7 @@ if [[ $need_sources -eq 1 ]]; then
       "$codename" | "${as_root[@]}" tee "$list" >/dev/null
   fi
   echo "install-deps: fetching the sources of ${fetch[*]} into $web_sources" >&2
-  "${as_root[@]}" apt-get update -qq
+  apt_get update -qq
   "${as_root[@]}" mkdir -p "$web_sources"
-  (cd "$web_sources" && "${as_root[@]}" apt-get source -qq "${fetch[@]}" >/dev/null)
+  (cd "$web_sources" && apt_get source -qq "${fetch[@]}" >/dev/null)
 fi
