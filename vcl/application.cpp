@@ -78,7 +78,8 @@ void TApplication::ShowException(const std::exception& e) {
   // page's module for this one line.
   std::fprintf(stderr, "%s: %s\n", Title.empty() ? "error" : Title.c_str(), text.c_str());
   std::fflush(stderr);
-  if (hasDisplay_) platform::ShowErrorBox(Title, text);
+  // Also when the display could not be opened: where the system's box needs none, it shows.
+  if (usesDisplay_) platform::ShowErrorBox(Title, text);
 }
 
 TimerHandle TApplication::StartTimer(int firstDelayMs, int intervalMs, std::function<bool()> tick) {

@@ -41,10 +41,10 @@
 //   accessibility         sdl_surface.cpp             sdl_surface.cpp          web_access.cpp
 //
 // A backend on SDL shares the sdl_* files and writes only the process group, the locale and
-// what SDL does not reach, the nine functions of sdl_native.h (guarding the window system's
+// what SDL does not reach, the ten functions of sdl_native.h (guarding the window system's
 // errors, preparing, attaching and describing the surface, full screen, the desktop's scale, a
-// surface lost, the system's own events and error box): Xlib on Linux, Win32 on Windows. The page's JavaScript side is web/platform.js; the numbers both sides use
-// are in web_protocol.h.
+// surface lost, the system's own events and error boxes): Xlib on Linux, Win32 on Windows. The
+// page's JavaScript side is web/platform.js; the numbers both sides use are in web_protocol.h.
 namespace vcl::platform {
 
 // ---- process ------------------------------------------------------------------------------
@@ -126,7 +126,9 @@ Scaling DisplayScaling();
 
 void SetCursor(TCursor cursor);
 
-// A modal error box; false when none can be shown (no display).
+// A modal error box; false when none can be shown. It may be called before Initialize or after
+// it failed: where the system's box needs no display (Windows) it shows then too, elsewhere it
+// returns false.
 bool ShowErrorBox(const std::string& title, const std::string& message);
 
 // ---- events and loop ----------------------------------------------------------------------

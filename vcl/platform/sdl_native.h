@@ -36,5 +36,7 @@ bool TakeSurfaceLost();
 bool TranslateSystemEvent(const SDL_SysWMmsg& message, Event& out);
 // The system's own modal error box; false when it cannot show one (SDL's is tried then).
 bool ShowErrorBox(const std::string& title, const std::string& message);
+// The same box where the display could not be opened: false where the box needs one.
+bool ShowErrorBoxWithoutDisplay(const std::string& title, const std::string& message);
 
 }  // namespace vcl::platform::native

@@ -193,6 +193,7 @@ bool TakesAccessibility() {
 }
 
 bool ShowErrorBox(const std::string& title, const std::string& message) {
+  if (!initialized) return native::ShowErrorBoxWithoutDisplay(title, message);
   if (native::ShowErrorBox(title, message)) return true;
   return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), message.c_str(), nullptr) ==
          0;

@@ -15,4 +15,10 @@ bool ShowErrorBox(const std::string& title, const std::string& message) {
                      MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND | MB_TOPMOST) != 0;
 }
 
+// A program started from Explorer has no console: a start-up failure (no display driver) that
+// went only to standard error would end it in silence. The system's box needs no display.
+bool ShowErrorBoxWithoutDisplay(const std::string& title, const std::string& message) {
+  return ShowErrorBox(title, message);
+}
+
 }  // namespace vcl::platform::native
