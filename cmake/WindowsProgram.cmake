@@ -21,6 +21,9 @@ add_library(tarvelio_windows_resources OBJECT "${PROJECT_BINARY_DIR}/windows/tar
 
 set_target_properties(tarvelio PROPERTIES WIN32_EXECUTABLE ON)
 target_link_libraries(tarvelio PRIVATE tarvelio_windows_resources)
+# Schools run classrooms on Remote Desktop Services: a program not marked aware of a terminal
+# server gets the compatibility shims meant for old programs (per-user INI and registry copies).
+target_link_options(tarvelio PRIVATE -Wl,--tsaware)
 
 add_custom_target(windows_packages
   COMMAND bash "${PROJECT_SOURCE_DIR}/packaging/windows/make-packages.sh"

@@ -7,7 +7,9 @@
 ; By default it installs for the current user, with no administrator rights, into
 ; %LOCALAPPDATA%\Programs\Tarvelio and registers the uninstaller under HKCU. For a school's IT,
 ; /AllUsers installs for everyone into Program Files under HKLM and needs an administrator.
-; /S is silent, /D=folder (last on the command line) picks another folder.
+; /S is silent, /D=folder picks another folder: it must be the last switch, and unquoted even
+; with spaces (NSIS ignores a quoted one and installs into the default folder). The uninstaller
+; removes the folders above the program's that the installer made, when they are empty.
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -21,6 +23,10 @@ ManifestDPIAware true
 !define APP "Tarvelio"
 !define PUBLISHER "Lumiraks"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${APP}"
+
+; The folders above $INSTDIR that did not exist before the install, deepest first, each ended
+; by "|": %LOCALAPPDATA%\Programs on a new account, the parents of a /D= folder.
+Var MadeParents
 
 Name "${APP}"
 OutFile "${OUTFILE}"
@@ -75,7 +81,20 @@ Function .onInit
   ${EndIf}
 FunctionEnd
 
+Function FindMissingParents
+  StrCpy $MadeParents ""
+  ${GetParent} "$INSTDIR" $R0
+  ${DoWhile} $R0 != ""
+    ${If} ${FileExists} "$R0\*.*"
+      ${Break}
+    ${EndIf}
+    StrCpy $MadeParents "$MadeParents$R0|"
+    ${GetParent} "$R0" $R0
+  ${Loop}
+FunctionEnd
+
 Section "${APP}"
+  Call FindMissingParents
   SetOutPath "$INSTDIR"
   File "${STAGE}\tarvelio.exe"
   File "${STAGE}\LICENSE.txt"
@@ -90,6 +109,7 @@ Section "${APP}"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\tarvelio.exe,0"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "MadeParents" "$MadeParents"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
@@ -120,6 +140,24 @@ Section "Uninstall"
   Delete "$INSTDIR\NOTICES.txt"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
+  ; Then the folders above it that the install made, while they are empty (RMDir leaves a
+  ; folder that holds anything).
+  ReadRegStr $R0 SHCTX "${UNINSTALL_KEY}" "MadeParents"
+  ${DoWhile} $R0 != ""
+    StrCpy $R1 0
+    ${Do}
+      StrCpy $R2 $R0 1 $R1
+      ${IfThen} $R2 == "|" ${|} ${ExitDo} ${|}
+      ${IfThen} $R2 == "" ${|} ${ExitDo} ${|}
+      IntOp $R1 $R1 + 1
+    ${Loop}
+    StrCpy $R2 $R0 $R1
+    IntOp $R1 $R1 + 1
+    StrCpy $R0 $R0 "" $R1
+    ${If} $R2 != ""
+      RMDir "$R2"
+    ${EndIf}
+  ${Loop}
   Delete "$SMPROGRAMS\${APP}.lnk"
   DeleteRegKey SHCTX "${UNINSTALL_KEY}"
 SectionEnd
