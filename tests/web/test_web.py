@@ -448,9 +448,5 @@ def program_in_page(driver, base, args):
     check(lit or closed.count(0) == len(closed), "the close icon left the window drawn")
 
 
-def main():
-    return run("test_web", program_in_page)
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run("test_web", program_in_page))
