@@ -4,11 +4,10 @@ nobody reads), the X connection lost, and the error box of a failed start on scr
 
 import os
 import signal
-import struct
 import subprocess
 import time
 
-from xsession import SetupError, Shot, wait_until
+from xsession import shot_of, wait_until
 from scenario import TITLE, WINDOW_COLOUR, Entry, sounding, titled_windows
 
 
@@ -201,40 +200,6 @@ def scenario_connection_lost(s):
             s.session.stop_program()
 
 
-def _xwd_shot(s):
-    """The screen at any depth (8-bit colour-mapped, 24, 30 bits) through xwd, as a Shot."""
-    path = os.path.join(s.session.work, "screen.xwd")
-    subprocess.run(["xwd", "-root", "-silent", "-out", path], env=s.session.env, check=True)
-    with open(path, "rb") as file:
-        data = file.read()
-    field = struct.unpack(">25I", data[:100])
-    header_size, width, height, byte_order = field[0], field[4], field[5], field[7]
-    bits, stride, masks, colours = field[11], field[12], field[14:17], field[19]
-    table = {}
-    for i in range(colours):
-        pixel, red, green, blue = struct.unpack(">IHHH", data[header_size + i * 12:][:10])
-        table[pixel] = bytes((blue >> 8, green >> 8, red >> 8, 0))
-    start = header_size + colours * 12
-    out = bytearray(width * height * 4)
-    order = "<" if byte_order == 0 else ">"
-    if bits == 8:
-        for y in range(height):
-            row = data[start + y * stride:][:width]
-            out[y * width * 4:(y + 1) * width * 4] = b"".join(table[p] for p in row)
-    elif bits == 32:
-        shifts = [(mask, (mask & -mask).bit_length() - 1, mask.bit_length() - (mask & -mask).bit_length() + 1)
-                  for mask in masks]
-        for y in range(height):
-            row = struct.unpack(f"{order}{width}I", data[start + y * stride:][:width * 4])
-            for x, p in enumerate(row):
-                r, g, b = (((p & mask) >> low) * 255 // ((1 << size) - 1) for mask, low, size in shifts)
-                at = (y * width + x) * 4
-                out[at:at + 3] = bytes((b, g, r))
-    else:
-        raise SetupError(f"xwd: {bits} bits a pixel not read here")
-    return Shot(bytes(out), width, height, width * 4, True)
-
-
 def _box_windows(s):
     """(id, width, height) of the windows titled as the program but not its full-screen or main
     window: the error box."""
@@ -265,7 +230,7 @@ def _check_error_box_pixels(s, label, window):
     """The box shows its error icon (red with white inside it), dark text on a light face, and
     the OK button's label dark on the button's light face: judged on the screen's pixels, at
     whatever depth, and kept as a screenshot to look at."""
-    shot = _xwd_shot(s)
+    shot = shot_of(s.session.xwd())  # at any depth
     shot.save_png(os.path.join(s.shots_dir, f"{s.name}-box.png"))
     x, y, w, h = s.session.window_geometry(window)
     pixels = list(shot.pixels(x, y, w, h))

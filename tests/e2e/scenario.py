@@ -2,8 +2,8 @@
 xsession.py, where its main window shows on the screen, the verdicts (a failed check names its
 scenario and its line, says what was expected and what was seen, and keeps a screenshot), and
 what several themes read from the screen: the bars' widths, the readout, the buttons' colours.
-Where the controls are comes from the program's own layout (layout.py); colours and the bar
-widths the published values give are the checks' own.
+Where the controls are comes from the program's own layout (common/layout.py); colours and the
+bar widths the published values give are the checks' own.
 """
 
 import collections
@@ -11,6 +11,7 @@ import os
 import sys
 import time
 
+from common.checks import Checks
 from xsession import wait_until
 
 TITLE = "Lumiraks - Tarvelio"
@@ -33,22 +34,22 @@ class ScenarioAborted(Exception):
     """A failure already recorded that leaves nothing further to check in the scenario."""
 
 
-class Scenario:
+class Scenario(Checks):
     """One scenario on its own server: the program's window, where its main window shows, and
     the verdicts."""
 
     def __init__(self, name, session, exe, shots_dir, ui):
+        super().__init__()
         self.name, self.session, self.exe, self.shots_dir = name, session, exe, shots_dir
-        self.ui = ui  # where the main window's controls are (layout.py)
-        self.failures = 0
+        self.ui = ui  # where the main window's controls are (common/layout.py)
         self.native_id = None
         self.main_x = self.main_y = None
 
     # -------------------------------------------------------------- verdicts
 
-    def fail(self, message):
-        self.failures += 1
-        shot = os.path.join(self.shots_dir, f"{self.name}-{self.failures}.png")
+    def report(self, message):
+        """With the scenario's line and the screen as the failure left it."""
+        shot = os.path.join(self.shots_dir, f"{self.name}-{len(self.failures)}.png")
         try:
             self.session.grab().save_png(shot)
         except (OSError, ValueError, AttributeError) as error:
@@ -59,11 +60,6 @@ class Scenario:
     def abort(self, message):
         self.fail(message)
         raise ScenarioAborted()
-
-    def check(self, ok, message):
-        if not ok:
-            self.fail(message)
-        return ok
 
     # -------------------------------------------------------------- the program
 
@@ -177,18 +173,19 @@ class Scenario:
             pixels[offset : offset + 3] = b"---"  # no colour: equal in both shots
         return bytes(pixels)
 
-    def bar_widths(self, shot, left, mark):
-        """The widths of the bars that start at client x = left, read on the middle row of each
-        bar. A bar's last column is its black outline; after it the window colour begins. The
-        mark drawn over the bars at x = mark is black too: a bar ending just before it is told
-        apart from one ending on it by the column before the mark (outline black, or fill)."""
+    def bar_widths(self, shot, bars, mark):
+        """The widths of the bars, each (left, row) from the layout: where it starts and the row
+        it is read on. A bar's last column is its black outline; after it the window colour
+        begins. The mark drawn over the bars at x = mark is black too: a bar ending just before
+        it is told apart from one ending on it by the column before the mark (outline black, or
+        fill)."""
         window, black = bytes.fromhex(WINDOW_COLOUR), bytes(3)
         # Columns left of the screen (a window wider than the screen) count as neither colour.
         hidden = [b"?"] * max(0, -self.main_x)
         widths = []
         width = self.ui.window[2]
-        for top in self.ui.row_tops:
-            row = self.region(shot, 0, top + 15, width, 1)
+        for left, y in bars:
+            row = self.region(shot, 0, y, width, 1)
             colour = hidden + [row[i : i + 3] for i in range(0, len(row), 3)]
             colour += [b"?"] * (width - len(colour))
             x = left
@@ -213,8 +210,8 @@ class Scenario:
         matched = 0
         while True:
             shot = self.grab()
-            seen_overview = self.bar_widths(shot, self.ui.overview_left, self.ui.reference_line)
-            seen_detail = self.bar_widths(shot, self.ui.detail_left, self.ui.detail_mark)
+            seen_overview = self.bar_widths(shot, self.ui.overview_bars, self.ui.reference_line)
+            seen_detail = self.bar_widths(shot, self.ui.detail_bars, self.ui.detail_mark)
             if _widths_match(overview, seen_overview) and _widths_match(detail, seen_detail):
                 matched += 1
                 if matched == 2:

@@ -120,8 +120,8 @@ def scenario_drag(s):
 def thumb_centre(s, shot):
     """Client column of the thumb's centre, read on a row below the channel that only the thumb
     covers; None when no thumb is there."""
-    left, top, width, _ = s.ui.slider
-    row = s.region(shot, left, top + 17, width, 1)
+    left, _, width, _ = s.ui.slider
+    row = s.region(shot, left, s.ui.thumb_only_row, width, 1)
     window = bytes.fromhex(WINDOW_COLOUR)
     covered = [i // 3 for i in range(0, len(row), 3) if row[i : i + 3] != window]
     if not covered:
@@ -134,8 +134,11 @@ def focus_frame(s, shot):
     or what a broken frame looks like."""
     left, top, width, height = s.ui.slider
     right, bottom = left + width - 1, top + height - 1
-    points = ((left, top), (left + 200, top), (left, top + 12), (right, top + 12),
-              (left + 200, bottom))
+    # A corner and the middle of each side, on a dot: they fall on every other pixel counted
+    # from the top left corner.
+    middle_x, middle_y = left + width // 4 * 2, top + height // 4 * 2
+    points = ((left, top), (middle_x, top), (left, middle_y), (right, middle_y),
+              (middle_x, bottom))
     seen = [shot.colour(*s.client(x, y)) for x, y in points]
     if seen == ["000000"] * 5:
         return "shown"
@@ -186,7 +189,7 @@ def scenario_slider_right_click_during_press(s):
     if later is None:
         return
     # The next press starts afresh: a click left of the thumb pages one degree (a pixel or two).
-    s.xdotool("mousemove", s.main_x + s.ui.slider[0] + 10, y, "click", 1)
+    s.xdotool("mousemove", s.main_x + s.ui.thumb_x(s.ui.slider_min), y, "click", 1)
     wait_until(2000, lambda: thumb_centre(s, s.grab()) != later)
     time.sleep(0.6)
     shot = s.grab()

@@ -4,6 +4,7 @@ to its end, after which the program is idle again, and Alt+F4 while it plays."""
 import os
 import time
 
+from common.sound import wave_data
 from xsession import wait_until
 from scenario import Entry, sounding
 
@@ -92,7 +93,7 @@ def scenario_sound_idle(s):
     click(*s.ui.play_point)
     s.check(wait_until(5000, lambda: sounding(audio)), "the commentary did not start again")
     # Played to its end: the file stops growing (the recording lasts about 17 s).
-    recording_bytes = os.path.getsize(recording) - 44
+    recording_bytes = len(wave_data(recording))
     last = -1
     for _ in range(120):
         time.sleep(0.5)

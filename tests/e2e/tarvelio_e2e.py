@@ -9,7 +9,8 @@ was seen, and keeps its screenshot in the build directory (e2e-screenshots/).
 
 The scenarios live in modules by theme (window_scenarios.py: the window and the pointer;
 slider_scenarios.py; sound_scenarios.py; process_scenarios.py: signals and what the process
-starts; package_scenarios.py) over scenario.py and xsession.py; this file runs them.
+starts; package_scenarios.py) over scenario.py and xsession.py and what every suite shares
+(tests/common); this file runs them.
 
 Usage: tarvelio_e2e.py path/to/tarvelio [SCENARIO...]   (all scenarios when none is named)
        tarvelio_e2e.py --list    (for CMake: a line a scenario, "NAME TIMEOUT [NEED...]")
@@ -30,12 +31,13 @@ import tempfile
 import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-import layout
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))  # common
 import package_scenarios
 import process_scenarios
 import slider_scenarios
 import sound_scenarios
 import window_scenarios
+from common import layout
 from scenario import Scenario, ScenarioAborted
 from xsession import NestedSession, SetupError, Session, XorgDummySession, missing_tools
 
@@ -83,7 +85,7 @@ def run_scenario(name, exe, shots_dir, ui):
         finally:
             output = session.program_output()
             session.close()
-    if scenario.failures == 0:
+    if not scenario.failures:
         print(f"ok   {name} ({(time.monotonic() - started) * 1000:.0f} ms)", flush=True)
         return True
     print(f"FAIL {name}")

@@ -4,11 +4,10 @@ closing, and what the pointer hovers, shows and closes."""
 
 import math
 import os
-import struct
 import subprocess
-import tempfile
 import time
 
+from common.screens import differing_pixels, differing_places, render
 from xsession import wait_until
 from scenario import (AT_20, AT_350, DETAIL_20, DETAIL_350, TITLE, TOOLTIP_COLOUR, WINDOW_COLOUR,
                       Entry, check_one_window, colour_count, sounding, titled_windows)
@@ -286,14 +285,6 @@ def _on_window(box, scale, x, y):
     return box[0] + math.floor(x * scale + 0.5), box[1] + math.floor(y * scale + 0.5)
 
 
-def _read_ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    fields = data.split(maxsplit=4)
-    width, height = int(fields[1]), int(fields[2])
-    return width, height, fields[4][-width * height * 3:]
-
-
 def scenario_scale_hidpi(s):
     """A desktop at 200 % text scaling on a 1080p screen: the window takes the largest scale that
     fits (1.8), centred, and the screen shows exactly what the layer renders at 1.8."""
@@ -301,13 +292,8 @@ def scenario_scale_hidpi(s):
     s.check(box == (240, 0, 1440, 1080), f"main window expected at (240, 0, 1440, 1080), seen {box}")
     renderer = os.environ.get("TARVELIO_RENDER_SCREEN")
     if renderer:
-        with tempfile.TemporaryDirectory() as work:
-            ppm = os.path.join(work, "screen.ppm")
-            subprocess.run([renderer, "1920", "1080", "2", ppm], check=True)
-            width, height, expected = _read_ppm(ppm)
-        shot = s.grab()
-        seen = shot.region(0, 0, width, height)
-        differing = sum(1 for i in range(0, len(seen), 3) if seen[i:i + 3] != expected[i:i + 3])
+        width, height, expected = render(renderer, 1920, 1080, 2)
+        differing = differing_pixels(s.grab().region(0, 0, width, height), expected)
         s.check(differing == 0, f"{differing} screen pixels differ from the render at scale 1.8")
     else:
         s.fail("TARVELIO_RENDER_SCREEN is not set: nothing to compare the screen with")
@@ -481,10 +467,7 @@ def _resized_to_fit(s):
     if not renderer:
         s.fail("TARVELIO_RENDER_SCREEN is not set: nothing to compare the screen with")
         return
-    with tempfile.TemporaryDirectory() as work:
-        ppm = os.path.join(work, "screen.ppm")
-        subprocess.run([renderer, "640", "480", "1", ppm], check=True)
-        _, _, expected = _read_ppm(ppm)
+    _, _, expected = render(renderer, 640, 480, 1)
     s.keys("Home", *["Right"] * 70)  # 20 °C, as at start
     slider = s.ui.slider
     left, top = _on_window(box, 0.8, slider[0], slider[1])
@@ -493,9 +476,7 @@ def _resized_to_fit(s):
 
     def as_rendered():
         nonlocal differing
-        seen = s.grab().region(*screen)
-        differing = [(i // 3 % 640, i // 3 // 640) for i in range(0, len(seen), 3)
-                     if seen[i:i + 3] != expected[i:i + 3]]
+        differing = differing_places(s.grab().region(*screen), expected, 640)
         return all((x in (left, right - 1) and top <= y < bottom)
                    or (y in (top, bottom - 1) and left <= x < right) for x, y in differing)
 
@@ -583,24 +564,6 @@ def scenario_two_monitors(s):
     s.expect_exit_zero("click on the close icon on the monitor that stayed", 2000)
 
 
-def _xwd_raw(s):
-    """The screen through xwd as (width, height, rows of raw pixel values, channel masks)."""
-    path = os.path.join(s.session.work, "screen.xwd")
-    subprocess.run(["xwd", "-root", "-silent", "-out", path], env=s.session.env, check=True)
-    with open(path, "rb") as file:
-        data = file.read()
-    field = struct.unpack(">25I", data[:100])
-    header_size, width, height, byte_order = field[0], field[4], field[5], field[7]
-    bits, stride, masks, colours = field[11], field[12], field[14:17], field[19]
-    if bits != 32:
-        s.abort(f"xwd gave {bits} bits a pixel, expected 32")
-    start = header_size + colours * 12
-    order = "<" if byte_order == 0 else ">"
-    rows = [struct.unpack(f"{order}{width}I", data[start + y * stride:][:width * 4])
-            for y in range(height)]
-    return width, height, rows, masks
-
-
 def scenario_display_depth_30(s):
     """A 30-bit display (10 bits a channel): the program runs full screen and the screen shows
     exactly the layer's render, each 8-bit channel v widened by the server to (v << 2) | (v >> 6).
@@ -616,11 +579,7 @@ def scenario_display_depth_30(s):
     renderer = os.environ.get("TARVELIO_RENDER_SCREEN")
     if not renderer:
         s.abort("TARVELIO_RENDER_SCREEN is not set: nothing to compare the screen with")
-    with tempfile.TemporaryDirectory() as work:
-        ppm = os.path.join(work, "screen.ppm")
-        subprocess.run([renderer, str(s.session.width), str(s.session.height), "1", ppm],
-                       check=True)
-        width, height, expected = _read_ppm(ppm)
+    width, height, expected = render(renderer, s.session.width, s.session.height, 1)
 
     def widened(v):
         return (v << 2) | (v >> 6)
@@ -629,14 +588,17 @@ def scenario_display_depth_30(s):
 
     def as_rendered():
         nonlocal differing
-        seen_width, seen_height, rows, masks = _xwd_raw(s)
-        if (seen_width, seen_height) != (width, height):
-            s.abort(f"30-bit display: the screen is {seen_width}x{seen_height}")
+        screen = s.session.xwd()  # the raw 10-bit values: a Shot has 8 bits a channel
+        if screen.bits != 32:
+            s.abort(f"xwd gave {screen.bits} bits a pixel, expected 32")
+        if (screen.width, screen.height) != (width, height):
+            s.abort(f"30-bit display: the screen is {screen.width}x{screen.height}")
+        masks = screen.masks
         shifts = [(mask, (mask & -mask).bit_length() - 1) for mask in masks]
         if [mask >> low for mask, low in shifts] != [0x3FF] * 3:
             s.abort(f"30-bit display: channel masks {[hex(m) for m in masks]}")
         differing = []
-        for y, row in enumerate(rows):
+        for y, row in enumerate(screen.values()):
             for x, pixel in enumerate(row):
                 at = (y * width + x) * 3
                 want = tuple(widened(v) for v in expected[at:at + 3])

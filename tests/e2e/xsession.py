@@ -22,6 +22,8 @@ import subprocess
 import time
 import zlib
 
+from common.images import TRUE_COLOUR_MASKS, Xwd, read_xwd
+
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 XVFB_STARTER = os.path.join(REPO, "scripts", "xvfb.sh")
 TOOLS = ("bash", "Xvfb", "xdotool", "xwininfo", "xprop")
@@ -202,18 +204,14 @@ class Framebuffer:
     def __init__(self, path):
         with open(path, "rb") as file:
             self._map = mmap.mmap(file.fileno(), 0, access=mmap.ACCESS_READ)
-        # XWD header: 25 big-endian 32-bit fields, then the window name, then colour map
-        # entries of 12 bytes each; the pixels follow.
-        field = struct.unpack(">25I", self._map[:100])
-        header_size, width, height, byte_order = field[0], field[4], field[5], field[7]
-        bits_per_pixel, stride, masks, colours = field[11], field[12], field[14:17], field[19]
-        if bits_per_pixel != 32 or masks != (0xFF0000, 0xFF00, 0xFF):
+        screen = Xwd(self._map)
+        if screen.bits != 32 or screen.masks != TRUE_COLOUR_MASKS:
             raise SetupError(
-                f"unexpected framebuffer: {bits_per_pixel} bits a pixel, masks {masks}"
+                f"unexpected framebuffer: {screen.bits} bits a pixel, masks {screen.masks}"
             )
-        self.width, self.height, self.stride = width, height, stride
-        self.offset = header_size + colours * 12
-        self.lsb_first = byte_order == 0
+        self.width, self.height, self.stride = screen.width, screen.height, screen.stride
+        self.offset = screen.offset
+        self.lsb_first = screen.lsb_first
 
     def grab(self, x=0, y=0, width=None, height=None):
         """The screen, or the rectangle of it that shows a nested server's screen."""
@@ -561,6 +559,13 @@ class Session:
             raise ValueError(f"no copy of the screen kept at depth {self.depth}")
         return self.framebuffer.grab()
 
+    def xwd(self):
+        """The screen through xwd, at any depth, as the X server gives it (common/images.py):
+        where no framebuffer file is kept, or the raw pixel values are wanted."""
+        path = self._log("screen.xwd")
+        subprocess.run(["xwd", "-root", "-silent", "-out", path], env=self.env, check=True)
+        return read_xwd(path)
+
     def watch_pixel(self, x, y):
         history = os.path.join(self.work, "pixel_history")
         return PixelWatcher(self.framebuffer, self.framebuffer_path, x, y, history)
@@ -729,27 +734,13 @@ EndSection
 """
 
 
-def read_xwd(path):
-    """A 24-bit screen written by xwd (pixels of 3 or 4 bytes), as a Shot."""
-    with open(path, "rb") as file:
-        data = file.read()
-    field = struct.unpack(">25I", data[:100])
-    header_size, width, height, byte_order = field[0], field[4], field[5], field[7]
-    bits_per_pixel, stride, masks, colours = field[11], field[12], field[14:17], field[19]
-    if bits_per_pixel not in (24, 32) or masks != (0xFF0000, 0xFF00, 0xFF):
-        raise SetupError(f"unexpected xwd image: {bits_per_pixel} bits a pixel, masks {masks}")
-    start = header_size + colours * 12
-    pixels = data[start:start + stride * height]
-    if bits_per_pixel == 24:
-        # Widened to the four bytes a Shot reads, the fourth unused.
-        wide = bytearray(width * 4 * height)
-        for y in range(height):
-            row = pixels[y * stride:y * stride + width * 3]
-            out = memoryview(wide)[y * width * 4:(y + 1) * width * 4]
-            for i in range(3):
-                out[i::4] = row[i::3]
-        return Shot(bytes(wide), width, height, width * 4, byte_order == 0)
-    return Shot(pixels, width, height, stride, byte_order == 0)
+def shot_of(screen):
+    """A Shot of a screen read through xwd, whatever its depth."""
+    try:
+        pixels, stride, lsb_first = screen.xrgb()
+    except ValueError as error:
+        raise SetupError(f"unexpected xwd image: {error}") from error
+    return Shot(pixels, screen.width, screen.height, stride, lsb_first)
 
 
 class XorgDummySession(Session):
@@ -811,9 +802,7 @@ class XorgDummySession(Session):
         return found
 
     def grab(self):
-        path = self._log("screen.xwd")
-        subprocess.run(["xwd", "-root", "-silent", "-out", path], env=self.env, check=True)
-        return read_xwd(path)
+        return shot_of(self.xwd())
 
     def close(self):
         super().close()

@@ -15,11 +15,13 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "app/pozadi.h"
 #include "app/startup.h"
+#include "model/material.h"
 #include "ui/main.h"
 #include "vcl/application.h"
 #include "vcl/form_description.h"
@@ -87,6 +89,50 @@ void CollectClasses(const vcl::ObjectNode& node, std::map<std::string, std::stri
   }
 }
 
+// The slider's channel and thumb in client coordinates, and the column of the thumb's centre at
+// every value from Min to Max, as the slider itself places it: the checks aim the pointer and
+// read the thumb there without repeating the slider's arithmetic.
+void PrintSlider(const vcl::TTrackBar& slider) {
+  const auto client = [&](const vcl::Rect& r) { return r.Translated(slider.Left(), slider.Top()); };
+  const vcl::Rect thumb = slider.ThumbRect();
+  std::cout << ", \"min\": " << slider.Min() << ", \"max\": " << slider.Max()
+            << ", \"position\": " << slider.Position()
+            << ", \"channel\": " << Json(client(slider.ChannelRect())) << ", \"thumb\": ["
+            << thumb.width << ", " << thumb.height << "]"
+            << ", \"thumb_rect\": " << Json(client(thumb)) << ", \"thumb_centres\": [";
+  for (int value = slider.Min(); value <= slider.Max(); ++value) {
+    const vcl::Rect at = client(slider.ThumbRectAt(value));
+    std::cout << (value == slider.Min() ? "" : ", ") << at.left + at.width / 2;
+  }
+  std::cout << "]";
+}
+
+// Each rod's two bars, in the material table's order (the rows from top to bottom), with the
+// row through each bar's middle, where the checks read how wide it is drawn.
+void PrintBars(const TForm1& form) {
+  struct Kind {
+    const char* name;
+    const char* prefix;  // of the bar's control name, before the material's key
+  };
+  static constexpr Kind kKinds[] = {{"overview", "a"}, {"detail", "b"}};
+  std::cout << "  \"bars\": [";
+  const char* separator = "\n";
+  for (const tarvelio::Material& material : tarvelio::kMaterials) {
+    std::cout << separator << "    {\"rod\": " << Quoted(material.key);
+    for (const Kind& kind : kKinds) {
+      const std::string name = kind.prefix + std::string(material.key);
+      const vcl::TControl* bar = form.FindControl(name);
+      if (bar == nullptr) throw std::runtime_error("the main window has no bar " + name);
+      const vcl::Rect r = bar->BoundsRect();
+      std::cout << ", " << Quoted(kind.name) << ": {\"name\": " << Quoted(name)
+                << ", \"rect\": " << Json(r) << ", \"row\": " << r.top + r.height / 2 << "}";
+    }
+    std::cout << "}";
+    separator = ",\n";
+  }
+  std::cout << "\n  ]\n";
+}
+
 // The main window as loaded (pictures and labels sized to their contents), in design pixels.
 // Controls keep the painting order, bottom first.
 int PrintLayout() {
@@ -111,19 +157,15 @@ int PrintLayout() {
               << ", \"class\": " << Quoted(classes[control->Name])
               << ", \"rect\": " << Json(control->BoundsRect())
               << ", \"visible\": " << (control->Visible() ? "true" : "false");
-    // The slider's channel in client coordinates and the thumb's size: what the thumb's place
-    // at each value follows from.
     if (const auto* slider = dynamic_cast<const vcl::TTrackBar*>(control.get())) {
-      const vcl::Rect thumb = slider->ThumbRect();
-      std::cout << ", \"min\": " << slider->Min() << ", \"max\": " << slider->Max()
-                << ", \"position\": " << slider->Position() << ", \"channel\": "
-                << Json(slider->ChannelRect().Translated(slider->Left(), slider->Top()))
-                << ", \"thumb\": [" << thumb.width << ", " << thumb.height << "]";
+      PrintSlider(*slider);
     }
     std::cout << "}";
     separator = ",\n";
   }
-  std::cout << "\n  ]\n}\n";
+  std::cout << "\n  ],\n";
+  PrintBars(*Form1);
+  std::cout << "}\n";
   return std::cout ? 0 : 1;
 }
 

@@ -5,10 +5,8 @@ drive the program as the canvas does (the canvas compared with the desktop's fra
 
 usage: test_access.py SITE_DIR RENDER_SCREEN
 Exits 0 when every check passes, 1 with the failures listed, 77 when the browser is missing."""
-import argparse
 import os
 import re
-import shutil
 import sys
 import time
 
@@ -74,101 +72,84 @@ def press(driver, key):
     time.sleep(0.3)
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("site")
-    parser.add_argument("render_screen")
-    args = parser.parse_args()
-    if not shutil.which("chromedriver"):
-        print("test_access: chromium-driver is not installed", file=sys.stderr)
-        return 77
-
+def page_for_everyone(driver, base, args):
     native = {keys: web.native_render(args.render_screen, *keys)
               for keys in [(), ("Tab",), ("Tab", "Right"), ("Tab", "End")]}
-    server = web.serve(args.site)
-    url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
-    driver = web.open_browser()
-    try:
-        web.load(driver, url)
+    url = base + "/index.html"
+    web.load(driver, url)
 
-        # The tree: the slider with its label and value, the buttons, the canvas described.
-        nodes = ax_nodes(driver).values()
-        found = lambda role, name: [n for n in nodes if n["role"] == role and n["name"] == name]
-        # Chromium's tree through CDP carries the slider's number but not its aria-valuetext (on a
-        # bare page neither, for an input or a div slider): the text is read from the element.
-        sliders = found("slider", "Teplota tyče")
-        check(len(sliders) == 1 and sliders[0]["value"] == 20 and
-              sliders[0]["properties"].get("valuemin") == -50 and
-              sliders[0]["properties"].get("valuemax") == 350, f"the tree's slider: {sliders}")
-        check(value_text(driver) == "20 °C", f"the slider reads {value_text(driver)!r}")
-        for name in ("Komentář", "Zastavit komentář", "Zavřít"):
-            check(len(found("button", name)) == 1, f"the tree has no single button {name!r}")
-        pictures = [n for n in nodes if n["role"] in ("image", "img") and n["name"].startswith("Tepelná roztažnost")]
-        check(len(pictures) == 1, "the canvas is not an image described in Czech")
+    # The tree: the slider with its label and value, the buttons, the canvas described.
+    nodes = ax_nodes(driver).values()
+    found = lambda role, name: [n for n in nodes if n["role"] == role and n["name"] == name]
+    # Chromium's tree through CDP carries the slider's number but not its aria-valuetext (on a
+    # bare page neither, for an input or a div slider): the text is read from the element.
+    sliders = found("slider", "Teplota tyče")
+    check(len(sliders) == 1 and sliders[0]["value"] == 20 and
+          sliders[0]["properties"].get("valuemin") == -50 and
+          sliders[0]["properties"].get("valuemax") == 350, f"the tree's slider: {sliders}")
+    check(value_text(driver) == "20 °C", f"the slider reads {value_text(driver)!r}")
+    for name in ("Komentář", "Zastavit komentář", "Zavřít"):
+        check(len(found("button", name)) == 1, f"the tree has no single button {name!r}")
+    pictures = [n for n in nodes if n["role"] in ("image", "img") and n["name"].startswith("Tepelná roztažnost")]
+    check(len(pictures) == 1, "the canvas is not an image described in Czech")
 
-        # Tab from the page's start: every item once, in the window's order, then out of the page.
-        # The canvas shows the slider's focus cue exactly while the page's slider has the focus.
-        walk = []
-        for step in range(5):
-            press(driver, Keys.TAB)
-            walk.append(focused(driver))
-            if step == 0:
-                web.compare_with_native(web.canvas_rgb(driver), native[("Tab",)],
-                                        "the frame with the slider focused", None, "")
-            if step == 1:
-                web.compare_with_native(web.canvas_rgb(driver), native[()],
-                                        "the frame with Komentář focused", None, "")
-        expected = ["slider Teplota tyče 20", "button Komentář", "button Zastavit komentář",
-                    "button Zavřít", "out"]
-        check(walk == expected, f"Tab walks {walk}, not {expected}")
-        print(f"test_access: Tab walks {walk}")
-
-        # A key on the page's slider moves the program's slider once; End settles the change and
-        # the live region announces it.
-        web.load(driver, url)
+    # Tab from the page's start: every item once, in the window's order, then out of the page.
+    # The canvas shows the slider's focus cue exactly while the page's slider has the focus.
+    walk = []
+    for step in range(5):
         press(driver, Keys.TAB)
-        press(driver, Keys.ARROW_RIGHT)
-        web.compare_with_native(web.canvas_rgb(driver), native[("Tab", "Right")],
-                                "the frame after Right on the page's slider", None, "")
-        check(focused(driver) == "slider Teplota tyče 21", f"after Right: {focused(driver)}")
-        press(driver, Keys.END)
-        said = live_text(ax_nodes(driver))
-        print(f"test_access: the live region after End says {said!r}")
-        # In the readouts' own formatting: the browser's language decides the decimal separator.
-        check(re.match(r"350 °C: železo 1003[,.]960 mm, .*zinek 1008[,.]910 mm, ", said),
-              f"the live region after End: {said!r}")
+        walk.append(focused(driver))
+        if step == 0:
+            web.compare_with_native(web.canvas_rgb(driver), native[("Tab",)],
+                                    "the frame with the slider focused", None, "")
+        if step == 1:
+            web.compare_with_native(web.canvas_rgb(driver), native[()],
+                                    "the frame with Komentář focused", None, "")
+    expected = ["slider Teplota tyče 20", "button Komentář", "button Zastavit komentář",
+                "button Zavřít", "out"]
+    check(walk == expected, f"Tab walks {walk}, not {expected}")
+    print(f"test_access: Tab walks {walk}")
 
-        # A screen reader sets the value itself: the canvas follows, the tree reads the new value.
-        web.load(driver, url)
-        press(driver, Keys.TAB)
-        driver.execute_script(
-            "const s = document.querySelector('#access input[type=range]');"
-            "s.value = 350; s.dispatchEvent(new Event('input', {bubbles: true}));")
-        time.sleep(0.3)
-        web.compare_with_native(web.canvas_rgb(driver), native[("Tab", "End")],
-                                "the frame after the page's slider was set to 350", None, "")
-        sliders = [n for n in ax_nodes(driver).values() if n["role"] == "slider"]
-        check([s["value"] for s in sliders] == [350] and value_text(driver) == "350 °C",
-              f"the slider after 350: {sliders}, {value_text(driver)!r}")
+    # A key on the page's slider moves the program's slider once; End settles the change and
+    # the live region announces it.
+    web.load(driver, url)
+    press(driver, Keys.TAB)
+    press(driver, Keys.ARROW_RIGHT)
+    web.compare_with_native(web.canvas_rgb(driver), native[("Tab", "Right")],
+                            "the frame after Right on the page's slider", None, "")
+    check(focused(driver) == "slider Teplota tyče 21", f"after Right: {focused(driver)}")
+    press(driver, Keys.END)
+    said = live_text(ax_nodes(driver))
+    print(f"test_access: the live region after End says {said!r}")
+    # In the readouts' own formatting: the browser's language decides the decimal separator.
+    check(re.match(r"350 °C: železo 1003[,.]960 mm, .*zinek 1008[,.]910 mm, ", said),
+          f"the live region after End: {said!r}")
 
-        # The commentary from the keyboard alone: Enter on Komentář plays, Space on the stop stops.
-        press(driver, Keys.TAB)
-        press(driver, Keys.ENTER)
-        heard = lambda: driver.execute_script("return window.tapped.findIndex((s) => s !== 0);") >= 0
-        check(web.wait_for(heard, 5), "Enter on Komentář played nothing")
-        press(driver, Keys.TAB)
-        press(driver, Keys.SPACE)
-        driver.execute_script("window.tapped = [];")
-        time.sleep(0.5)
-        loud = driver.execute_script("return window.tapped.filter((s) => s !== 0).length;")
-        check(loud == 0, f"after Space on the stop button, {loud} samples still sound")
-    finally:
-        driver.quit()
-        server.shutdown()
+    # A screen reader sets the value itself: the canvas follows, the tree reads the new value.
+    web.load(driver, url)
+    press(driver, Keys.TAB)
+    driver.execute_script(
+        "const s = document.querySelector('#access input[type=range]');"
+        "s.value = 350; s.dispatchEvent(new Event('input', {bubbles: true}));")
+    time.sleep(0.3)
+    web.compare_with_native(web.canvas_rgb(driver), native[("Tab", "End")],
+                            "the frame after the page's slider was set to 350", None, "")
+    sliders = [n for n in ax_nodes(driver).values() if n["role"] == "slider"]
+    check([s["value"] for s in sliders] == [350] and value_text(driver) == "350 °C",
+          f"the slider after 350: {sliders}, {value_text(driver)!r}")
 
-    print(f"test_access: {len(web.failures)} failure(s)")
-    return 1 if web.failures else 0
+    # The commentary from the keyboard alone: Enter on Komentář plays, Space on the stop stops.
+    press(driver, Keys.TAB)
+    press(driver, Keys.ENTER)
+    heard = lambda: driver.execute_script("return window.tapped.findIndex((s) => s !== 0);") >= 0
+    check(web.wait_for(heard, 5), "Enter on Komentář played nothing")
+    press(driver, Keys.TAB)
+    press(driver, Keys.SPACE)
+    driver.execute_script("window.tapped = [];")
+    time.sleep(0.5)
+    loud = driver.execute_script("return window.tapped.filter((s) => s !== 0).length;")
+    check(loud == 0, f"after Space on the stop button, {loud} samples still sound")
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(web.run("test_access", page_for_everyone))

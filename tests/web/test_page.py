@@ -5,7 +5,6 @@ report of a failed start, the full-screen toggle, and the installable app that w
 
 usage: test_page.py SITE_DIR RENDER_SCREEN [--shots DIR]
 Exits 0 when every check passes, 1 with the failures listed, 77 when the browser is missing."""
-import argparse
 import base64
 import os
 import shutil
@@ -13,13 +12,17 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from test_web import (WIDTH, HEIGHT, canvas_rgb, check, differing_pixels, failures,  # noqa: E402
-                      load, native_render, open_browser, serve, wait_for)
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.dirname(HERE)]  # test_web beside it, and common
+from test_web import (WIDTH, HEIGHT, canvas_rgb, check, load, native_render, run,  # noqa: E402
+                      serve, wait_for)
+from common import layout  # noqa: E402
+from common.images import write_ppm  # noqa: E402
+from common.screens import differing_pixels  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
-CLOSE = (781, 13)
 # FreeType without SSE2 flattens curves by halving, not by forward differences: in the first
 # frame this many pixels of glyph edges take another grey level than on the desktop (measured
 # with this build's FreeType 2.12.1; a change here means the fallback draws differently).
@@ -64,7 +67,7 @@ def click(driver, x, y):
     time.sleep(0.3)
 
 
-def single_file(driver, site, native, native_end, shots):
+def single_file(driver, site, native, native_end, close, shots):
     """tarvelio.html from disk: the desktop's picture at start and after End, its notices
     inside, and after the close icon a quiet word on how to start again."""
     driver.get("file://" + os.path.abspath(os.path.join(site, "tarvelio.html")))
@@ -78,8 +81,7 @@ def single_file(driver, site, native, native_end, shots):
             time.sleep(0.3)
         image = canvas_rgb(driver)
         if shots:
-            with open(os.path.join(shots, f"single-file-{what}.ppm"), "wb") as f:
-                f.write(b"P6\n%d %d\n255\n" % image[:2] + image[2])
+            write_ppm(os.path.join(shots, f"single-file-{what}.ppm"), image)
         same_size = image[:2] == expected[:2]
         differ = differing_pixels(image[2], expected[2]) if same_size else -1
         print(f"test_page: the single file at {what}, {differ} pixels differ from the desktop's")
@@ -93,7 +95,7 @@ def single_file(driver, site, native, native_end, shots):
         " document.getElementById('notices').textContent];")
     check(notices[0] == "#notices" and "The FreeType Project LICENSE" in notices[1]
           and "LIBERATION font software" in notices[1], "the single file does not carry its notices")
-    click(driver, *CLOSE)
+    click(driver, *close)
     check(wait_for(lambda: "(F5)" in text_of(driver, "ended"), 3),
           "after the close icon the page does not say how to start again")
     shot(driver, shots, "single-file-ended")
@@ -242,37 +244,22 @@ def installable_offline(driver, site, shots):
     check(drawn, "with the server gone the page does not start again")
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("site")
-    parser.add_argument("render_screen")
-    parser.add_argument("--shots")
-    args = parser.parse_args()
-    if not shutil.which("chromedriver"):
-        print("test_page: chromium-driver is not installed", file=sys.stderr)
-        return 77
+def page_around(driver, base, args):
+    """Every scenario above, the service worker bypassed but in the last: elsewhere it would
+    answer from its cache."""
     native = native_render(args.render_screen)
     native_end = native_render(args.render_screen, "End")
-    server = serve(args.site)
-    base = f"http://127.0.0.1:{server.server_address[1]}"
-    driver = open_browser()
-    # Only the last scenario wants the service worker: elsewhere it would answer from its cache.
+    close = layout.load(args.render_screen).close_point
     driver.execute_cdp_cmd("Network.enable", {})
     driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})
-    try:
-        single_file(driver, args.site, native, native_end, args.shots)
-        without_simd(driver, base, args.site, native, args.shots)
-        without_webassembly(driver, base, args.site, args.shots)
-        loading_indicator(driver, base, args.shots)
-        failed_start(driver, args.site, args.shots)
-        fullscreen_toggle(driver, base, args.shots)
-        installable_offline(driver, args.site, args.shots)
-    finally:
-        driver.quit()
-        server.shutdown()
-    print(f"test_page: {len(failures)} failure(s)")
-    return 1 if failures else 0
+    single_file(driver, args.site, native, native_end, close, args.shots)
+    without_simd(driver, base, args.site, native, args.shots)
+    without_webassembly(driver, base, args.site, args.shots)
+    loading_indicator(driver, base, args.shots)
+    failed_start(driver, args.site, args.shots)
+    fullscreen_toggle(driver, base, args.shots)
+    installable_offline(driver, args.site, args.shots)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run("test_page", page_around))

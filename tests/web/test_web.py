@@ -5,25 +5,27 @@ pixel for pixel, at the start and after End.
 
 usage: test_web.py SITE_DIR RENDER_SCREEN [--shots DIR]
 RENDER_SCREEN renders the desktop's frames to compare with, and tells where the controls are
-(--layout, read with tests/e2e/layout.py).
+(--layout, read with tests/common/layout.py). test_access.py and test_page.py take the same
+command line (run() here) and this file's browser and page helpers.
 Exits 0 when every check passes, 1 with the failures listed, 77 when the browser is missing."""
 import argparse
 import base64
 import http.server
 import os
 import shutil
-import struct
-import subprocess
 import sys
-import tempfile
 import threading
 import time
 import functools
 import urllib.request
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-import layout  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))  # common
+from common import layout  # noqa: E402
+from common.checks import Checks  # noqa: E402
+from common.images import write_ppm  # noqa: E402
+from common.screens import differing_pixels, render  # noqa: E402
+from common.sound import wave_samples  # noqa: E402
 
 try:
     from selenium import webdriver
@@ -35,22 +37,8 @@ except ImportError:
     sys.exit(77)
 
 WIDTH, HEIGHT = 800, 600
-failures = []
-
-
-def check(ok, message):
-    if not ok:
-        failures.append(message)
-        print("FAIL:", message, file=sys.stderr)
-
-
-def read_ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    fields = data.split(maxsplit=4)
-    assert fields[0] == b"P6" and fields[3] == b"255", "not an 8-bit PPM"
-    width, height = int(fields[1]), int(fields[2])
-    return width, height, fields[4][: width * height * 3]
+checks = Checks()  # one run's verdicts, whichever of the browser tests runs
+check = checks.check
 
 
 def canvas_rgb(driver):
@@ -70,40 +58,19 @@ def region(image, x, y, w, h):
     return b"".join(rgb[((y + row) * width + x) * 3 : ((y + row) * width + x + w) * 3] for row in range(h))
 
 
-def differing_pixels(a, b):
-    return sum(1 for i in range(0, len(a), 3) if a[i : i + 3] != b[i : i + 3])
-
-
 def native_render(render_screen, *keys):
     """The desktop's main window at scale 1 after the given keys, from the native renderer."""
-    with tempfile.TemporaryDirectory() as tmp:
-        path = os.path.join(tmp, "native.ppm")
-        subprocess.run([render_screen, str(WIDTH), str(HEIGHT), "1", path, *keys], check=True)
-        return read_ppm(path)
+    return render(render_screen, WIDTH, HEIGHT, 1, *keys)
 
 
 def compare_with_native(image, native, what, shots, name):
     if shots:
-        with open(os.path.join(shots, name + ".ppm"), "wb") as f:
-            f.write(b"P6\n%d %d\n255\n" % image[:2] + image[2])
+        write_ppm(os.path.join(shots, name + ".ppm"), image)
     check(image[:2] == native[:2], f"{what}: canvas {image[:2]} against the desktop's {native[:2]}")
     if image[:2] == native[:2]:
         differ = differing_pixels(image[2], native[2])
         check(differ == 0, f"{what} differs from the desktop's in {differ} pixels")
         print(f"test_web: {what}, {differ} pixels differ from the desktop's")
-
-
-def recording_samples(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    at = 12
-    while at + 8 <= len(data):
-        tag, size = data[at : at + 4], struct.unpack_from("<I", data, at + 4)[0]
-        if tag == b"data":
-            count = size // 2
-            return [s / 32768 for s in struct.unpack_from(f"<{count}h", data, at + 8)]
-        at += 8 + size + (size & 1)
-    raise ValueError("no data chunk in " + path)
 
 
 def check_notices(base, root):
@@ -275,18 +242,19 @@ def fingers(driver, url, ui, render_screen, native):
     try:
         load(driver, url)
         y = ui.thumb_y
-        start = ui.thumb_x(20)
+        start, end = ui.thumb_x(20), ui.thumb_x(120)
         touch(driver, "touchStart", (0, start, y))
         for step in range(1, 7):
-            touch(driver, "touchMove", (0, start + 122 * step // 6, y))
+            touch(driver, "touchMove", (0, start + (end - start) * step // 6, y))
         touch(driver, "touchEnd")
         time.sleep(0.3)
         check(readouts(driver, ui) == temperature_readouts(render_screen, ui, 120),
-              "a finger's drag of the thumb by 122 px did not read 120 °C")
+              f"a finger's drag of the thumb by {end - start} px did not read 120 °C")
 
-        # Held in the channel left of the thumb, the finger pages toward it over and over.
+        # Held in the channel left of the thumb (where it stands at the minimum), the finger
+        # pages toward it over and over.
         load(driver, url)
-        left = (ui.slider[0] + 12, y)
+        left = (ui.thumb_x(ui.slider_min), y)
         touch(driver, "touchStart", (0, *left))
         time.sleep(0.9)
         early = readouts(driver, ui)
@@ -370,107 +338,115 @@ def idle(driver, url):
         driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": identifier})
 
 
-def main():
+def run(name, test):
+    """The command line every browser test takes (SITE_DIR RENDER_SCREEN [--shots DIR]): the
+    site served on a free port of this machine, and test(driver, base, args) driving one
+    browser over it. The exit status: 0 when every check held, 1 when one failed, 77 when there
+    is no browser."""
     parser = argparse.ArgumentParser()
     parser.add_argument("site")
     parser.add_argument("render_screen")
     parser.add_argument("--shots")
     args = parser.parse_args()
     if not shutil.which("chromedriver"):
-        print("test_web: chromium-driver is not installed", file=sys.stderr)
+        print(f"{name}: chromium-driver is not installed", file=sys.stderr)
         return 77
+    server = serve(args.site)
+    base = f"http://127.0.0.1:{server.server_address[1]}"
+    driver = open_browser()
+    try:
+        test(driver, base, args)
+    finally:
+        driver.quit()
+        server.shutdown()
+    print(f"{name}: {len(checks.failures)} failure(s)")
+    return checks.status()
 
+
+def program_in_page(driver, base, args):
+    """The program in the page against the desktop's frames; what it takes from the pointer,
+    the wheel, a finger and the keys; its sound; the page at rest; the close icon."""
     ui = layout.load(args.render_screen)
     native = native_render(args.render_screen)
     native_end = native_render(args.render_screen, "End")
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-    recording = recording_samples(os.path.join(root, "assets", "komentar.wav"))
+    recording = wave_samples(os.path.join(root, "assets", "komentar.wav"))
+    url = base + "/index.html"
+    check_notices(base, root)
+    load(driver, url)
+    state = driver.execute_script(
+        "const c = document.getElementById('canvas');"
+        "return [innerWidth, innerHeight, devicePixelRatio, c.width, c.height, document.title];")
+    check(state == [WIDTH, HEIGHT, 1, WIDTH, HEIGHT, "Lumiraks - Tarvelio"], f"page state {state}")
+    compare_with_native(canvas_rgb(driver), native, "the first frame", args.shots, "start")
+    ActionChains(driver).send_keys(Keys.END).perform()
+    time.sleep(0.3)
+    compare_with_native(canvas_rgb(driver), native_end, "the frame after End", args.shots, "end")
+    load(driver, url)  # the rest starts from the first frame again
 
-    server = serve(args.site)
-    url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
-    check_notices(f"http://127.0.0.1:{server.server_address[1]}", root)
-    driver = open_browser()
-    try:
-        load(driver, url)
-        state = driver.execute_script(
-            "const c = document.getElementById('canvas');"
-            "return [innerWidth, innerHeight, devicePixelRatio, c.width, c.height, document.title];")
-        check(state == [WIDTH, HEIGHT, 1, WIDTH, HEIGHT, "Lumiraks - Tarvelio"], f"page state {state}")
-        compare_with_native(canvas_rgb(driver), native, "the first frame", args.shots, "start")
-        ActionChains(driver).send_keys(Keys.END).perform()
-        time.sleep(0.3)
-        compare_with_native(canvas_rgb(driver), native_end, "the frame after End", args.shots, "end")
-        load(driver, url)  # the rest starts from the first frame again
+    # A press on the channel (its middle, right of the thumb at 20 °C), a key and a wheel
+    # notch each change the readouts.
+    channel = ui.channel_point
+    before = readouts(driver, ui)
+    click(driver, *channel)
+    after_press = readouts(driver, ui)
+    check(after_press != before, "a press on the channel left the readouts as they were")
+    mouse(driver, "mouseWheel", *channel, deltaX=0, deltaY=-100)
+    time.sleep(0.3)
+    after_wheel = readouts(driver, ui)
+    check(after_wheel != after_press, "a wheel notch left the readouts as they were")
+    ActionChains(driver).send_keys(Keys.END).perform()
+    time.sleep(0.3)
+    check(readouts(driver, ui) != after_wheel, "End left the readouts as they were")
 
-        # A press on the channel (its middle, right of the thumb at 20 °C), a key and a wheel
-        # notch each change the readouts.
-        channel = ui.channel_point
-        before = readouts(driver, ui)
-        click(driver, *channel)
-        after_press = readouts(driver, ui)
-        check(after_press != before, "a press on the channel left the readouts as they were")
-        mouse(driver, "mouseWheel", *channel, deltaX=0, deltaY=-100)
-        time.sleep(0.3)
-        after_wheel = readouts(driver, ui)
-        check(after_wheel != after_press, "a wheel notch left the readouts as they were")
-        ActionChains(driver).send_keys(Keys.END).perform()
-        time.sleep(0.3)
-        check(readouts(driver, ui) != after_wheel, "End left the readouts as they were")
+    # Hovering the commentary button shows its red picture.
+    button = region(canvas_rgb(driver), *ui.play)
+    mouse(driver, "mouseMoved", *ui.play_point)
+    time.sleep(0.3)
+    hovered = region(canvas_rgb(driver), *ui.play)
+    reddish = lambda rgb: sum(1 for i in range(0, len(rgb), 3) if rgb[i] > 150 and rgb[i + 1] < 100 and rgb[i + 2] < 100)
+    print(f"test_web: hover, red pixels {reddish(button)} -> {reddish(hovered)}")
+    check(reddish(hovered) > reddish(button) + 20, f"hover: red pixels {reddish(button)} -> {reddish(hovered)}")
 
-        # Hovering the commentary button shows its red picture.
-        button = region(canvas_rgb(driver), *ui.play)
-        mouse(driver, "mouseMoved", *ui.play_point)
-        time.sleep(0.3)
-        hovered = region(canvas_rgb(driver), *ui.play)
-        reddish = lambda rgb: sum(1 for i in range(0, len(rgb), 3) if rgb[i] > 150 and rgb[i + 1] < 100 and rgb[i + 2] < 100)
-        print(f"test_web: hover, red pixels {reddish(button)} -> {reddish(hovered)}")
-        check(reddish(hovered) > reddish(button) + 20, f"hover: red pixels {reddish(button)} -> {reddish(hovered)}")
+    # The commentary, heard through the tap every audio context of the page plays into.
+    click(driver, *ui.play_point)
+    heard = lambda: driver.execute_script("return window.tapped.findIndex((s) => s !== 0);") >= 0
+    check(wait_for(heard, 5), "the commentary made no sound")
+    # The tap hears in blocks as the context runs: wait for enough of them to compare.
+    enough = lambda: driver.execute_script(
+        "const t = window.tapped; const i = t.findIndex((s) => s !== 0);"
+        "return i >= 0 && t.length - i >= 2000;")
+    wait_for(enough, 5)
+    played = driver.execute_script(
+        "const t = window.tapped; const i = t.findIndex((s) => s !== 0); return t.slice(i, i + 2000);")
+    first = next(i for i, s in enumerate(recording) if s != 0)
+    expected = recording[first : first + len(played)]
+    worst = max((abs(a - b) for a, b in zip(played, expected)), default=1)
+    check(len(played) >= 1000 and worst < 1e-6,
+          f"the commentary's first {len(played)} samples differ from the recording by up to {worst}")
+    print(f"test_web: {len(played)} samples heard, largest difference {worst}")
+    click(driver, *ui.stop_point)
+    time.sleep(0.3)
+    driver.execute_script("window.tapped = [];")
+    time.sleep(0.5)
+    loud = driver.execute_script("return window.tapped.filter((s) => s !== 0).length;")
+    check(loud == 0, f"after stop, {loud} samples still sound")
 
-        # The commentary, heard through the tap every audio context of the page plays into.
-        click(driver, *ui.play_point)
-        heard = lambda: driver.execute_script("return window.tapped.findIndex((s) => s !== 0);") >= 0
-        check(wait_for(heard, 5), "the commentary made no sound")
-        # The tap hears in blocks as the context runs: wait for enough of them to compare.
-        enough = lambda: driver.execute_script(
-            "const t = window.tapped; const i = t.findIndex((s) => s !== 0);"
-            "return i >= 0 && t.length - i >= 2000;")
-        wait_for(enough, 5)
-        played = driver.execute_script(
-            "const t = window.tapped; const i = t.findIndex((s) => s !== 0); return t.slice(i, i + 2000);")
-        first = next(i for i, s in enumerate(recording) if s != 0)
-        expected = recording[first : first + len(played)]
-        worst = max((abs(a - b) for a, b in zip(played, expected)), default=1)
-        check(len(played) >= 1000 and worst < 1e-6,
-              f"the commentary's first {len(played)} samples differ from the recording by up to {worst}")
-        print(f"test_web: {len(played)} samples heard, largest difference {worst}")
-        click(driver, *ui.stop_point)
-        time.sleep(0.3)
-        driver.execute_script("window.tapped = [];")
-        time.sleep(0.5)
-        loud = driver.execute_script("return window.tapped.filter((s) => s !== 0).length;")
-        check(loud == 0, f"after stop, {loud} samples still sound")
+    wheel_by_distance(driver, url, ui, render_screen=args.render_screen)
+    fingers(driver, url, ui, args.render_screen, native)
+    resizes(driver, url)
+    idle(driver, url)
 
-        wheel_by_distance(driver, url, ui, render_screen=args.render_screen)
-        fingers(driver, url, ui, args.render_screen, native)
-        resizes(driver, url)
-        idle(driver, url)
-
-        # The close icon ends the program: the page goes black and takes no more input.
-        load(driver, url)
-        click(driver, *ui.close_point)
-        time.sleep(0.5)
-        _, _, closed = canvas_rgb(driver)
-        lit = driver.execute_script(
-            "const c = document.getElementById('canvas');"
-            "return getComputedStyle(c).display === 'none' || getComputedStyle(c).visibility === 'hidden';")
-        check(lit or closed.count(0) == len(closed), "the close icon left the window drawn")
-    finally:
-        driver.quit()
-        server.shutdown()
-
-    print(f"test_web: {len(failures)} failure(s)")
-    return 1 if failures else 0
+    # The close icon ends the program: the page goes black and takes no more input.
+    load(driver, url)
+    click(driver, *ui.close_point)
+    time.sleep(0.5)
+    _, _, closed = canvas_rgb(driver)
+    lit = driver.execute_script(
+        "const c = document.getElementById('canvas');"
+        "return getComputedStyle(c).display === 'none' || getComputedStyle(c).visibility === 'hidden';")
+    check(lit or closed.count(0) == len(closed), "the close icon left the window drawn")
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run("test_web", program_in_page))

@@ -17,19 +17,22 @@ Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing; under CI that fa
 
 import os
 import struct
-import subprocess
 import sys
 import tempfile
 import time
 import zipfile
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
-sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.dirname(HERE))  # common
 
 import pe  # noqa: E402
 import wine_session  # noqa: E402
-import layout  # noqa: E402  (the end-to-end suite's, on the path wine_session adds)
+from common import layout  # noqa: E402
+from common.checks import Checks  # noqa: E402
+from common.screens import differing_pixels, render  # noqa: E402
+from common.sound import wave_data  # noqa: E402
 
 # Windows' own libraries the executables may load; a DLL of ours or of the compiler's runtime
 # (libstdc++-6, libgcc_s_seh-1, libwinpthread-1, SDL2) would not be on a school's computer.
@@ -42,21 +45,6 @@ SYSTEM_DLLS = {
 VERSION = (1, 0, 0, 24)
 UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarvelio"
 PACKAGE_FILES = {"tarvelio.exe", "LICENSE.txt", "NOTICES.txt"}
-
-
-class Checks:
-    def __init__(self):
-        self.failures = 0
-
-    def check(self, ok, what, detail=""):
-        print(("ok   " if ok else "FAIL ") + what + (f": {detail}" if detail and not ok else ""),
-              flush=True)
-        if not ok:
-            self.failures += 1
-        return ok
-
-    def equal(self, got, want, what):
-        return self.check(got == want, what, f"got {got!r}, want {want!r}")
 
 
 def skip_or_fail(reason):
@@ -267,19 +255,10 @@ def check_packages(c, setup, zip_path, work):
 # ------------------------------------------------------------------------------ program
 
 
-def render(render_screen, width, height, scale, *keys, locale="C.UTF-8"):
+def native(render_screen, width, height, scale, *keys, locale="C.UTF-8"):
     """The native renderer's screen as R G B bytes; its decimal separator follows the locale."""
-    with tempfile.TemporaryDirectory() as tmp:
-        path = os.path.join(tmp, "screen.ppm")
-        subprocess.run([render_screen, str(width), str(height), str(scale), path, *keys],
-                       check=True, env={**os.environ, "LC_ALL": locale, "LANG": locale})
-        with open(path, "rb") as f:
-            data = f.read()
-    return data[-width * height * 3:]
-
-
-def differing(a, b):
-    return sum(1 for i in range(0, min(len(a), len(b)), 3) if a[i:i + 3] != b[i:i + 3])
+    return render(render_screen, width, height, scale, *keys,
+                  env={"LC_ALL": locale, "LANG": locale})[2]
 
 
 def shows(s, expected, timeout_ms=20000):
@@ -288,7 +267,7 @@ def shows(s, expected, timeout_ms=20000):
 
     def equal():
         shot = s.grab()
-        seen[:] = [differing(shot.region(0, 0, shot.width, shot.height), expected)]
+        seen[:] = [differing_pixels(shot.region(0, 0, shot.width, shot.height), expected)]
         return seen[0] == 0
 
     wine_session.wait_until(timeout_ms, equal, 0.1)
@@ -316,18 +295,6 @@ def from_first_sound(data):
     return b""
 
 
-def wave_data(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    at = 12
-    while at + 8 <= len(data):
-        tag, size = data[at:at + 4], struct.unpack_from("<I", data, at + 4)[0]
-        if tag == b"data":
-            return data[at + 8:at + 8 + size]
-        at += 8 + size + (size & 1)
-    raise ValueError(f"no data chunk in {path}")
-
-
 def check_program(c, exe, render_screen, recording, work):
     ui = layout.load(render_screen)
     main_x, main_y = (1024 - ui.window[2]) // 2, (768 - ui.window[3]) // 2
@@ -346,11 +313,11 @@ def check_program(c, exe, render_screen, recording, work):
                        SDL_DISKAUDIOFILE=s.windows_path(audio))
         if window:
             c.equal(s.window_geometry(window), (0, 0, 1024, 768), "one surface at the screen's bounds")
-            c.equal(shows(s, render(render_screen, 1024, 768, 1)), 0,
+            c.equal(shows(s, native(render_screen, 1024, 768, 1)), 0,
                     "the first frame equals render_screen's, pixels differing")
             s.grab().save_png(os.path.join(work, "program-1024x768.png"))
             s.xdotool("key", "End")
-            c.equal(shows(s, render(render_screen, 1024, 768, 1, "End")), 0,
+            c.equal(shows(s, native(render_screen, 1024, 768, 1, "End")), 0,
                     "after End it equals render_screen's, pixels differing")
 
             # The pointer: each of these moves the slider, and so the readouts.
@@ -363,8 +330,7 @@ def check_program(c, exe, render_screen, recording, work):
             s.xdotool("key", "Home")
             wine_session.wait_until(5000, lambda: readouts(s.grab()) != before)
             before = readouts(s.grab())
-            low = ui._controls["teplota"]["min"]
-            s.xdotool("mousemove", *at((ui.thumb_x(low), ui.thumb_y)), "mousedown", "1")
+            s.xdotool("mousemove", *at((ui.thumb_x(ui.slider_min), ui.thumb_y)), "mousedown", "1")
             s.xdotool("mousemove", *at(thumb), "mouseup", "1")
             c.check(wine_session.wait_until(5000, lambda: readouts(s.grab()) != before),
                     "a drag of the thumb changes the readouts")
@@ -403,7 +369,7 @@ def check_program(c, exe, render_screen, recording, work):
             c.equal(s.wait_exit(20000), 0, "the close icon ends it with 0")
 
         if start(c, s, exe, "again"):
-            shows(s, render(render_screen, 1024, 768, 1))
+            shows(s, native(render_screen, 1024, 768, 1))
             s.xdotool("key", "alt+F4")
             c.equal(s.wait_exit(20000), 0, "Alt+F4 ends it with 0")
 
@@ -411,7 +377,7 @@ def check_program(c, exe, render_screen, recording, work):
         # readouts have decimals to show it.
         renders = {}
         for locale, what in (("cs_CZ.UTF-8", "commas"), ("C.UTF-8", "points")):
-            renders[locale] = render(render_screen, 1024, 768, 1, "End", locale=locale)
+            renders[locale] = native(render_screen, 1024, 768, 1, "End", locale=locale)
             if start(c, s, exe, locale, locale=locale):
                 s.xdotool("key", "End")
                 c.equal(shows(s, renders[locale]), 0, f"a {locale} user sees {what}, pixels differing")
@@ -422,7 +388,7 @@ def check_program(c, exe, render_screen, recording, work):
         s.set_dpi(144)
         window = start(c, s, exe, "1920 x 1080 at 144 dpi")
         if window:
-            expected = render(render_screen, 1920, 1080, 1.5)
+            expected = native(render_screen, 1920, 1080, 1.5)
             c.equal(shows(s, expected), 0, "at 144 dpi it equals render_screen's at 1.5, pixels differing")
             shot = s.grab()
             shot.save_png(os.path.join(work, "program-1920x1080-144dpi.png"))
@@ -441,7 +407,7 @@ def main(argv):
     if len(argv) < 3 or argv[1] not in ("binary", "bare", "packages", "program"):
         print(__doc__, file=sys.stderr)
         return 2
-    c = Checks()
+    c = Checks(show_passes=True)
     if argv[1] == "binary":
         check_binary(c, argv[2])
     else:
@@ -464,8 +430,8 @@ def main(argv):
                     for name in os.listdir(work):
                         if name.endswith(".png"):
                             os.replace(os.path.join(work, name), os.path.join(keep, name))
-    print(f"{c.failures} failed" if c.failures else "all passed")
-    return 1 if c.failures else 0
+    print(f"{len(c.failures)} failed" if c.failures else "all passed")
+    return c.status()
 
 
 if __name__ == "__main__":

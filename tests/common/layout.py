@@ -1,15 +1,13 @@
 """Where the main window's controls are, in design pixels (client coordinates at scale 1), as the
-program itself loads them from its window description: `render_screen --layout` prints them.
-The end-to-end and browser checks aim the pointer and read pixel areas through this, so a
+program itself loads them from its window description: `render_screen --layout` prints them,
+with where the slider puts its thumb at each value and the row each bar is read on. The
+end-to-end, browser and Windows checks aim the pointer and read pixel areas through this, so a
 control moved in the description moves the checks with it. Which control plays which part (the
 slider, the readout, the buttons) is said here once.
 """
 
 import json
 import subprocess
-
-# The bar rows from top to bottom, in the material table's order: overview and detail bars.
-RODS = ("Fe", "Cu", "Zn", "Pb", "CuZn", "Al")
 
 
 class LayoutError(Exception):
@@ -21,17 +19,31 @@ class Layout:
         try:
             self.window = tuple(description["form"]["client"])
             self._controls = {c["name"]: c for c in description["controls"]}
+            # The bar rows from top to bottom, in the material table's order.
+            self._bars = [(bar["rod"], bar["overview"], bar["detail"])
+                          for bar in description["bars"]]
         except (KeyError, TypeError) as error:
             raise LayoutError(f"not a window layout: missing {error}") from error
         # Fail here, once, rather than in the middle of a scenario.
         missing = [name for name in self._roles() if name not in self._controls]
         if missing:
             raise LayoutError(f"the main window has no control named {' '.join(missing)}")
+        try:
+            self._thumb_centres = self._controls["teplota"]["thumb_centres"]
+            self._thumb_rect = tuple(self._controls["teplota"]["thumb_rect"])
+        except KeyError as error:
+            raise LayoutError(f"the slider's layout has no {error}") from error
+        if len(self._thumb_centres) != self.slider_max - self.slider_min + 1:
+            raise LayoutError(f"{len(self._thumb_centres)} thumb places for the slider's "
+                              f"{self.slider_min} to {self.slider_max}")
 
-    @staticmethod
-    def _roles():
+    @property
+    def rods(self):
+        return tuple(rod for rod, _, _ in self._bars)
+
+    def _roles(self):
         return (["teplota", "teplota_udaj", "Image1", "Image21", "Image22", "Shape4", "Shape1"]
-                + [f"{kind}{rod}" for rod in RODS for kind in ("a", "b", "l", "Dl")])
+                + [f"{kind}{rod}" for rod in self.rods for kind in ("l", "Dl")])
 
     def rect(self, name):
         """(x, y, width, height) of a control."""
@@ -45,18 +57,32 @@ class Layout:
         return self.rect("teplota")
 
     @property
+    def slider_min(self):
+        return self._controls["teplota"]["min"]
+
+    @property
+    def slider_max(self):
+        return self._controls["teplota"]["max"]
+
+    @property
     def thumb_y(self):
-        """The slider's middle row, through the channel and the thumb."""
-        _, top, _, height = self.slider
+        """The thumb's middle row, through the channel."""
+        _, top, _, height = self._thumb_rect
         return top + height // 2
 
+    @property
+    def thumb_only_row(self):
+        """A row that only the thumb covers, whatever the value: halfway between the channel's
+        lowest row and the thumb's."""
+        _, channel_top, _, channel_height = self._controls["teplota"]["channel"]
+        _, top, _, height = self._thumb_rect
+        return (channel_top + channel_height - 1 + top + height - 1) // 2
+
     def thumb_x(self, celsius):
-        """Client column of the thumb's centre at a temperature: the centre travels over the
-        channel's columns, Min at the first, Max at the last, to the nearest column."""
-        slider = self._controls["teplota"]
-        left, _, width, _ = slider["channel"]
-        low, span = slider["min"], slider["max"] - slider["min"]
-        return left + ((celsius - low) * (width - 1) + span // 2) // span
+        """Client column of the thumb's centre at a temperature, as the slider places it."""
+        if not self.slider_min <= celsius <= self.slider_max:
+            raise ValueError(f"{celsius} °C is off the slider")
+        return self._thumb_centres[celsius - self.slider_min]
 
     @property
     def channel_point(self):
@@ -75,24 +101,22 @@ class Layout:
     @property
     def readouts(self):
         """The lengths and elongations of the six rods: the smallest rectangle holding them."""
-        return _union([self.rect(f"{kind}{rod}") for rod in RODS for kind in ("l", "Dl")])
+        return _union([self.rect(f"{kind}{rod}") for rod in self.rods for kind in ("l", "Dl")])
 
     @property
-    def row_tops(self):
-        return tuple(self.rect(f"a{rod}")[1] for rod in RODS)
+    def overview_bars(self):
+        """(left, row) of each overview bar, top first: where it starts and the row its width
+        is read on."""
+        return [(overview["rect"][0], overview["row"]) for _, overview, _ in self._bars]
 
     @property
-    def overview_left(self):
-        return self.rect(f"a{RODS[0]}")[0]
+    def detail_bars(self):
+        return [(detail["rect"][0], detail["row"]) for _, _, detail in self._bars]
 
     @property
     def reference_line(self):
         """The 1000 mm line drawn over the overview bars."""
         return self.rect("Shape4")[0]
-
-    @property
-    def detail_left(self):
-        return self.rect(f"b{RODS[0]}")[0]
 
     @property
     def detail_mark(self):
