@@ -65,6 +65,11 @@ class Layout:
         return self._controls["teplota"]["max"]
 
     @property
+    def start_celsius(self):
+        """Where the slider stands when the window opens."""
+        return self._controls["teplota"]["position"]
+
+    @property
     def thumb_y(self):
         """The thumb's middle row, through the channel."""
         _, top, _, height = self._thumb_rect

@@ -95,6 +95,29 @@ def scenario_close_icon(s):
     s.expect_exit_zero("click on the close icon", 2000)
 
 
+def first_click_after_minimise(pressed):
+    """A press held on a control while the window manager minimises the window, released while
+    it is minimised, the window restored: the first click on the close icon then ends the
+    program (the window system had the release, so the library still thought the button held
+    and dropped the next press)."""
+
+    def scenario(s):
+        s.start_app(SDL_AUDIODRIVER="dummy")
+        s.xdotool("mousemove", *s.client(*pressed(s.ui)), "mousedown", 1, "sleep", 0.3)
+        s.xdotool("windowminimize", s.native_id)
+        time.sleep(0.3)
+        s.xdotool("mouseup", 1)
+        time.sleep(0.2)
+        s.xdotool("windowactivate", s.native_id)
+        if not wait_until(3000, lambda: s.session.focused_window() == s.native_id):
+            s.abort("the window did not come back with the focus after windowactivate")
+        time.sleep(0.3)
+        s.xdotool("mousemove", *s.client(*s.ui.close_point), "click", 1)
+        s.expect_exit_zero("the first click on the close icon after the restore", 2000)
+
+    return scenario
+
+
 def scenario_side_buttons(s):
     """A side button (8, "back") clicked on the close icon does not end the program, and on the
     commentary button does not start the sound: only the left button presses."""
@@ -634,6 +657,14 @@ SCENARIOS = {
     "display_depth_8": Entry(scenario_display_depth_8, (1024, 768, 8), "none"),
     "display_depth_30": Entry(scenario_display_depth_30, (1024, 768, 30), "none", tools=("xwd",)),
     "side_buttons": Entry(scenario_side_buttons, (1024, 768), "openbox"),
+    "first_click_after_minimise_thumb": Entry(
+        first_click_after_minimise(lambda ui: (ui.thumb_x(ui.start_celsius), ui.thumb_y)),
+        (1024, 768), "openbox"),
+    "first_click_after_minimise_channel": Entry(
+        first_click_after_minimise(lambda ui: (ui.thumb_x(300), ui.thumb_y)), (1024, 768),
+        "openbox"),
+    "first_click_after_minimise_button": Entry(
+        first_click_after_minimise(lambda ui: ui.play_point), (1024, 768), "openbox"),
     "scale_low_dpi": Entry(scenario_scale_low_dpi, (1024, 768), "openbox"),
     "scale_hidpi": Entry(scenario_scale_hidpi, (1920, 1080), "openbox"),
     "scale_small_screen": Entry(scenario_scale_small_screen, (640, 480), "openbox"),

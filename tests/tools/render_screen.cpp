@@ -101,8 +101,7 @@ void PrintSlider(const vcl::TTrackBar& slider) {
             << thumb.width << ", " << thumb.height << "]"
             << ", \"thumb_rect\": " << Json(client(thumb)) << ", \"thumb_centres\": [";
   for (int value = slider.Min(); value <= slider.Max(); ++value) {
-    const vcl::Rect at = client(slider.ThumbRectAt(value));
-    std::cout << (value == slider.Min() ? "" : ", ") << at.left + at.width / 2;
+    std::cout << (value == slider.Min() ? "" : ", ") << slider.Left() + slider.ThumbCentreAt(value);
   }
   std::cout << "]";
 }
