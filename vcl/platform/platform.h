@@ -41,8 +41,9 @@
 //   accessibility         sdl_surface.cpp             sdl_surface.cpp          web_access.cpp
 //
 // A backend on SDL writes only what SDL does not reach, behind sdl_native.h (Xlib on Linux,
-// Win32 on Windows). The page's JavaScript side is web/platform.js; the numbers both sides use
-// are in web_protocol.h.
+// Win32 on Windows). On the page each web_*.cpp has its JavaScript beside it, web_*.js, linked
+// in as emscripten libraries (web/platform_js.cmake); the numbers both sides use and the page's
+// Module properties are listed in web_protocol.h, and what the page's files share in web_page.h.
 namespace vcl::platform {
 
 // ---- process ------------------------------------------------------------------------------
