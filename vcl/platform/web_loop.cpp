@@ -37,8 +37,8 @@ void EndProgram(void* status) {
   emscripten_force_exit(static_cast<int>(reinterpret_cast<std::intptr_t>(status)));
 }
 
-// The turn is handed everything that has come. The page never blocks, so a turn that finds
-// nothing has come is one its wait asked for.
+// The turn is handed everything that has come. The page never blocks: a turn handed nothing is
+// the first, or one its wait asked for.
 void TurnNow() {
   if (turning || ended || !loopTurn) return;
   turning = true;
@@ -54,6 +54,7 @@ void TurnNow() {
     do {
       batch.assign(pending.begin(), pending.end());
       pending.clear();
+      // The turn composes at the size the page has now.
       for (const Event& event : batch) {
         if (event.type == EventType::ScreenResized) web::ResizeSurface(event.width, event.height);
       }
