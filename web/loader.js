@@ -2,7 +2,9 @@
 // own JavaScript: it picks the module the browser can run, starts its download and compilation
 // at once (in parallel with the JavaScript), shows the download's progress, and gives the
 // program's reports, its abort and its end a place on the page instead of the console.
-// TARVELIO_SINGLE_FILE is set by the page: true where the module follows inline in this file.
+// TARVELIO_SINGLE_FILE is set by the page: true where the module follows inline in this file;
+// so is TARVELIO_WINDOW, the main window's size as drawn (web/CMakeLists.txt reads it from the
+// window's description).
 (function () {
   'use strict';
   var czech = /^cs\b/i.test(navigator.language || '');
@@ -78,12 +80,14 @@
   }
 
   // The toggle sits in the page's top right corner, which is black only where the window,
-  // centred at the largest scale that fits, leaves a margin wider or taller than the toggle.
+  // centred at the largest scale that fits (the program's default on a page), leaves a margin
+  // wider or taller than the toggle.
   function placeFullscreenToggle() {
     var toggle = document.getElementById('fullscreen');
     var width = window.innerWidth, height = window.innerHeight;
-    var fit = Math.min(width / 800, height / 600);
-    var margin = Math.max((width - 800 * fit) / 2, (height - 600 * fit) / 2);
+    var design = TARVELIO_WINDOW;
+    var fit = Math.min(width / design.width, height / design.height);
+    var margin = Math.max((width - design.width * fit) / 2, (height - design.height * fit) / 2);
     toggle.hidden = halted || !fullscreenEnabled() || margin < toggle.offsetWidth + 16 ||
       document.body.classList.contains('ended');
   }

@@ -43,8 +43,10 @@
 // A backend on SDL shares the sdl_* files and writes only the process group, the locale and
 // what SDL does not reach, the ten functions of sdl_native.h (guarding the window system's
 // errors, preparing, attaching and describing the surface, full screen, the desktop's scale, a
-// surface lost, the system's own events and error boxes): Xlib on Linux, Win32 on Windows. The
-// page's JavaScript side is web/platform.js; the numbers both sides use are in web_protocol.h.
+// surface lost, the system's own events and error boxes): Xlib on Linux, Win32 on Windows.
+// On the page each web_*.cpp has its JavaScript beside it, web_*.js, linked in as emscripten
+// libraries (web/platform_js.cmake); the numbers both sides use and the page's Module
+// properties are listed in web_protocol.h, and what the page's files share in web_page.h.
 namespace vcl::platform {
 
 // ---- process ------------------------------------------------------------------------------

@@ -1,0 +1,78 @@
+// The JavaScript of web_surface.cpp: the canvas, the page's title, the pointer's shape, the
+// page's error box and what the browser's language says. An emscripten library
+// (web/platform_js.cmake links it in); vcl/platform/web_protocol.h lists the Module properties.
+mergeInto(LibraryManager.library, {
+  tarvelio_set_title: function (title) {
+    document.title = UTF8ToString(title);
+  },
+
+  tarvelio_pixel_ratio: function () {
+    return window.devicePixelRatio || 1;
+  },
+
+  tarvelio_page_width: function () {
+    return window.innerWidth;
+  },
+
+  tarvelio_page_height: function () {
+    return window.innerHeight;
+  },
+
+  // What the page's language writes between whole and decimal part (Czech: a comma), as the
+  // page's loader learnt it from the browser while the module downloaded (loader.js); nothing
+  // when it could not say.
+  tarvelio_write_decimal_separator: function (out, size) {
+    var separator = Module.tarvelioDecimal;
+    stringToUTF8(typeof separator === 'string' ? separator : "", out, size);
+  },
+
+  // The canvas takes the whole page in CSS pixels and as many device pixels as they cover.
+  tarvelio_fit_canvas: function (width, height) {
+    const canvas = document.getElementById('canvas');
+    canvas.width = width;
+    canvas.height = height;
+    canvas.style.width = window.innerWidth + 'px';
+    canvas.style.height = window.innerHeight + 'px';
+  },
+
+  // RGBA pixels, straight from the module's memory, onto the canvas. The canvas takes the
+  // surface's size here, just before the pixels arrive: a new size clears it, and the picture
+  // for that size must reach it in the same task, or the page shows a black frame.
+  tarvelio_put_rgba: function (pixels, left, top, width, height, surfaceWidth, surfaceHeight) {
+    const canvas = document.getElementById('canvas');
+    if (canvas.width !== surfaceWidth || canvas.height !== surfaceHeight) {
+      canvas.width = surfaceWidth;
+      canvas.height = surfaceHeight;
+      canvas.style.width = window.innerWidth + 'px';
+      canvas.style.height = window.innerHeight + 'px';
+    }
+    if (!Module.tarvelioContext) {
+      Module.tarvelioContext = canvas.getContext('2d', {alpha: false});
+    }
+    const bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
+    Module.tarvelioContext.putImageData(new ImageData(bytes, width, height), left, top);
+  },
+
+  tarvelio_set_cursor: function (hand) {
+    document.getElementById('canvas').style.cursor = hand ? 'pointer' : 'default';
+  },
+
+  // A tab cannot close itself: the program's end leaves a black page that takes no input.
+  tarvelio_blacken_page: function () {
+    const canvas = document.getElementById('canvas');
+    const context = canvas.getContext('2d', {alpha: false});
+    context.fillStyle = '#000';
+    context.fillRect(0, 0, canvas.width, canvas.height);
+    canvas.style.cursor = 'default';
+  },
+
+  // The page's own box, over the canvas, where its loader provides one; the browser's alert
+  // else.
+  tarvelio_show_report: function (title, text) {
+    if (Module['tarvelioReport']) {
+      Module['tarvelioReport'](UTF8ToString(title), UTF8ToString(text));
+    } else {
+      window.alert(UTF8ToString(title) + "\n\n" + UTF8ToString(text));
+    }
+  },
+});
