@@ -9,6 +9,7 @@ import struct
 
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 SUBSYSTEM_GUI = 2
+TERMINAL_SERVER_AWARE = 0x8000  # a DllCharacteristics bit
 
 
 class PE:
@@ -24,6 +25,7 @@ class PE:
         if self._u16(optional) != 0x20B:
             raise ValueError("not a 64-bit (PE32+) image")
         self.subsystem = self._u16(optional + 68)
+        self.dll_characteristics = self._u16(optional + 70)
         directories = optional + 112
         self._dirs = [struct.unpack_from("<II", data, directories + 8 * i) for i in range(16)]
         table = optional + optional_size

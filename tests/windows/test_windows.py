@@ -62,6 +62,8 @@ def check_binary(c, exe):
     c.check(imports and set(imports) <= SYSTEM_DLLS, "imports only Windows' own DLLs",
             f"also {sorted(set(imports) - SYSTEM_DLLS)}")
     c.equal(image.subsystem, pe.SUBSYSTEM_GUI, "GUI subsystem (no console window)")
+    c.check(image.dll_characteristics & pe.TERMINAL_SERVER_AWARE,
+            "marked terminal-server aware (Remote Desktop Services gives it no shims)")
 
     versions = image.resources(pe.RT_VERSION)
     if c.equal(len(versions), 1, "one version resource"):
@@ -214,6 +216,8 @@ def check_installer(c, s, setup, exe_bytes, all_users):
     c.equal(done.returncode, 0, f"silent install {mode} succeeds")
 
     hive, other = ("HKLM", "HKCU") if all_users else ("HKCU", "HKLM")
+    local_programs = s.unix_path(s.expand(r"%LOCALAPPDATA%\Programs")[0])
+    made_programs = not all_users and not os.path.exists(local_programs)
     folder, programs = s.expand(
         r"%ProgramW6432%\Tarvelio" if all_users else r"%LOCALAPPDATA%\Programs\Tarvelio",
         r"%ProgramData%\Microsoft\Windows\Start Menu\Programs" if all_users
@@ -243,6 +247,33 @@ def check_installer(c, s, setup, exe_bytes, all_users):
             str(os.listdir(unix_folder)) if os.path.isdir(unix_folder) else "")
     c.check(not os.path.exists(shortcut), "the shortcut is gone")
     c.equal(s.reg_query(f"{hive}\\{UNINSTALL_KEY}"), None, "the uninstall entry is gone")
+    if made_programs:
+        c.check(not os.path.exists(local_programs),
+                r"%LOCALAPPDATA%\Programs, which the install made, is gone")
+
+
+def check_installer_folder(c, s, setup):
+    """/D= last and unquoted, with spaces, into folders that do not exist yet (as a school's IT
+    types it at a command prompt): the program goes there, and the uninstall takes the empty
+    folders the install made with it, but none that was there before."""
+    kept = s.unix_path("C:\\Skola")
+    os.makedirs(os.path.join(kept, "Ucitele"), exist_ok=True)
+    folder = r"C:\Skola\Nove programy\Fyzika\Tarvelio"
+    made = [s.unix_path(r"C:\Skola\Nove programy\Fyzika"), s.unix_path(r"C:\Skola\Nove programy")]
+    # cmd passes the rest of its line on as it stands: unquoted, as typed.
+    done = s.wine("cmd", "/c", f"{s.windows_path(setup)} /S /D={folder}", check=False, timeout=300)
+    s.wineserver_wait()
+    c.equal(done.returncode, 0, "silent install into a /D= folder with spaces succeeds")
+    unix_folder = s.unix_path(folder)
+    present = set(os.listdir(unix_folder)) if os.path.isdir(unix_folder) else set()
+    c.equal(present, PACKAGE_FILES | {"uninstall.exe"}, f"files in {folder}")
+    done = s.wine(f"{folder}\\uninstall.exe", "/S", check=False, timeout=300)
+    s.wineserver_wait()
+    c.equal(done.returncode, 0, "its silent uninstall starts")
+    c.check(not any(os.path.exists(path) for path in [unix_folder] + made),
+            "the folder and the empty ones the install made above it are gone",
+            str([path for path in [unix_folder] + made if os.path.exists(path)]))
+    c.check(os.path.isdir(os.path.join(kept, "Ucitele")), "a folder that was there before stays")
 
 
 def check_packages(c, setup, zip_path, work):
@@ -250,6 +281,7 @@ def check_packages(c, setup, zip_path, work):
     with wine_session.WineSession(os.path.join(work, "install"), 1024, 768) as s:
         for all_users in (False, True):
             check_installer(c, s, setup, exe_bytes, all_users)
+        check_installer_folder(c, s, setup)
 
 
 # ------------------------------------------------------------------------------ program
@@ -293,6 +325,28 @@ def from_first_sound(data):
         if data[at:at + 2] != b"\0\0":
             return data[at:]
     return b""
+
+
+def check_start_failure_box(c, s, exe, work):
+    """No display driver the program can use: started from Explorer it has no console, so the
+    failure shows in the system's error box (which needs no display), then it ends with 1."""
+    s.launch(exe, env={"SDL_VIDEODRIVER": "none-such"})
+    boxes = []
+
+    def box_shows():
+        boxes[:] = s.tool("xdotool", "search", "--onlyvisible", "--name", "^Lumiraks - Tarvelio$").split()
+        return bool(boxes)
+
+    if not c.check(wine_session.wait_until(30000, box_shows, 0.1),
+                   "a start-up failure shows a box titled Lumiraks - Tarvelio", s.program_output()):
+        s.kill_program()
+        return
+    time.sleep(0.5)
+    s.grab().save_png(os.path.join(work, "start-failure-box.png"))
+    c.check("Nelze se připojit k obrazovce" in s.program_output(),
+            "the report also goes to standard error, in Czech", s.program_output())
+    s.xdotool("windowactivate", "--sync", boxes[-1], "key", "Return")
+    c.equal(s.wait_exit(20000), 1, "OK ends the program with 1")
 
 
 def check_program(c, exe, render_screen, recording, work):
@@ -372,6 +426,8 @@ def check_program(c, exe, render_screen, recording, work):
             shows(s, native(render_screen, 1024, 768, 1))
             s.xdotool("key", "alt+F4")
             c.equal(s.wait_exit(20000), 0, "Alt+F4 ends it with 0")
+
+        check_start_failure_box(c, s, exe, work)
 
         # The separator follows the user's Windows locale, not the C library's. At End the
         # readouts have decimals to show it.
