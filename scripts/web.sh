@@ -24,53 +24,46 @@ export EM_CACHE=${EM_CACHE:-$build/emscripten-cache}
 mkdir -p "$EM_CACHE" "$prefix"
 [[ -d "$EM_CACHE/sysroot" ]] || cp -a /usr/share/emscripten/cache/. "$EM_CACHE"/ 2>/dev/null || true
 
-source_dir() {  # the unpacked source package: name-version
-  local dir
-  dir=$(find "$sources" -maxdepth 1 -type d -name "$1-[0-9]*" | sort | tail -n 1)
-  [[ -n "$dir" ]] || { echo "web: no $1 source in $sources (run scripts/install-deps.sh --web)" >&2; exit 1; }
-  echo "$dir"
-}
+# The libraries are built as scripts/lib/third_party.sh says, with emscripten's own toolchain
+# file (the one emcmake would pick), and kept for the machine in $TARVELIO_WEB_CACHE.
+# shellcheck source-path=SCRIPTDIR source=lib/third_party.sh
+source "$root/scripts/lib/third_party.sh"
+third_party_who=web
+third_party_sources=$sources
+third_party_build=$build
+third_party_cache=${TARVELIO_WEB_CACHE:-/var/cache/tarvelio-web-builds}
+third_party_toolchain=$(dirname "$(readlink -f "$(command -v emcmake)")")/cmake/Modules/Platform/Emscripten.cmake
+third_party_configure=(emcmake cmake -DCMAKE_TOOLCHAIN_FILE="$third_party_toolchain")
+third_party_jobs=()
 
-# libjpeg-turbo without SIMD (none for WebAssembly) and without the tools. emscripten 3.1.6's
-# CMake platform measures size_t wrongly (9), so its size is given.
-if [[ ! -f "$prefix/lib/libjpeg.a" ]]; then
-  src=$(source_dir libjpeg-turbo)
-  emcmake cmake -S "$src" -B "$build/libjpeg" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$prefix" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF \
-    -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF \
-    -DHAVE_SIZE_T=TRUE -DSIZE_T=4 >/dev/null
-  nice -n 19 cmake --build "$build/libjpeg" --target jpeg-static
-  mkdir -p "$prefix/lib" "$prefix/include"
-  cp "$build/libjpeg/libjpeg.a" "$prefix/lib/"
-  cp "$src"/jpeglib.h "$src"/jmorecfg.h "$src"/jerror.h "$build/libjpeg/jconfig.h" "$prefix/include/"
-fi
+# libjpeg-turbo without SIMD (none for WebAssembly) and without the tools: only its static
+# library is built, and installed with its headers by hand. emscripten 3.1.6's CMake platform
+# measures size_t wrongly (9), so its size is given.
+install_libjpeg() {  # source, build tree, prefix
+  mkdir -p "$3/lib" "$3/include"
+  cp "$2/libjpeg.a" "$3/lib/"
+  cp "$1"/jpeglib.h "$1"/jmorecfg.h "$1"/jerror.h "$2/jconfig.h" "$3/include/"
+}
+third_party libjpeg libjpeg-turbo "$prefix" --target jpeg-static --install install_libjpeg \
+  -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF \
+  -DHAVE_SIZE_T=TRUE -DSIZE_T=4
 
 # FreeType as Debian configures it for rendering (its patches enable the subpixel code), with
 # no compression or other font libraries: only the embedded TrueType fonts are read.
 # Its rasteriser flattens curves by forward differences only where it sees SSE2 (as on the
 # desktop's x86-64) and by halving elsewhere, which moves the odd grey level: with SSE2, through
-# WebAssembly's SIMD, the glyphs come out as on the desktop. The options are kept beside the
-# library, so a change of them rebuilds it. Its list of modules is ours (web/freetype-modules.h):
-# only those the embedded fonts need.
-build_freetype() {  # prefix, then the C flags
+# WebAssembly's SIMD, the glyphs come out as on the desktop. Its list of modules is ours
+# (web/freetype-modules.h): only those the embedded fonts need.
+build_freetype() {  # name, prefix, then the C flags
   local modules="-DFT_CONFIG_MODULES_H='<freetype-modules.h>' -I'$root/web'"
-  local into=$1 options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF "-DCMAKE_C_FLAGS=$2 $modules"
-    -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON
-    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON)
-  if [[ ! -f "$into/lib/libfreetype.a" ||
-        "$(cat "$into/freetype.options" 2>/dev/null)" != "${options[*]}" ]]; then
-    local src work=$build/freetype-$(basename "$into")
-    src=$(source_dir freetype)
-    rm -rf "$work"
-    emcmake cmake -S "$src" -B "$work" -G Ninja -DCMAKE_INSTALL_PREFIX="$into" "${options[@]}" >/dev/null
-    nice -n 19 cmake --build "$work"
-    cmake --install "$work" >/dev/null
-    echo "${options[*]}" >"$into/freetype.options"
-  fi
+  third_party "$1" freetype "$2" --input "$root/web/freetype-modules.h" \
+    -DBUILD_SHARED_LIBS=OFF "-DCMAKE_C_FLAGS=$3 $modules" \
+    -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 }
-build_freetype "$prefix" "-msimd128 -msse2"
+build_freetype freetype "$prefix" "-msimd128 -msse2"
 # The module for browsers without SIMD takes FreeType's own flattening by halving instead.
-build_freetype "$build/third_party-nosimd" ""
+build_freetype freetype-nosimd "$build/third_party-nosimd" ""
 
 emcmake cmake -S "$root" -B "$build/program" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
