@@ -9,6 +9,12 @@ set(TARVELIO_ICON_SIZES 16 22 24 32 48 64 128 256)
 set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
 set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${TARVELIO_PACKAGE})
 
+# The manual pages, the changelog and the AppStream metadata carry the project's version.
+set(configured_dir ${PROJECT_BINARY_DIR}/packaging/configured)
+foreach(name IN ITEMS tarvelio.1 tarvelio.cs.1 changelog ${TARVELIO_APP_ID}.metainfo.xml)
+  configure_file(${packaging_dir}/${name}.in ${configured_dir}/${name} @ONLY)
+endforeach()
+
 # Debian wants manual pages and changelogs compressed, without a timestamp in the gzip header
 # so that two builds give the same bytes.
 find_program(GZIP gzip REQUIRED)
@@ -22,8 +28,8 @@ foreach(pair IN ITEMS "tarvelio.1=man/tarvelio.1.gz" "tarvelio.cs.1=man/cs/tarve
   get_filename_component(output_dir ${output} DIRECTORY)
   add_custom_command(OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${output_dir}
-    COMMAND sh -c "\"$0\" -9n -c \"$1\" > \"$2\"" ${GZIP} ${packaging_dir}/${source} ${output}
-    DEPENDS ${packaging_dir}/${source} VERBATIM)
+    COMMAND sh -c "\"$0\" -9n -c \"$1\" > \"$2\"" ${GZIP} ${configured_dir}/${source} ${output}
+    DEPENDS ${configured_dir}/${source} VERBATIM)
   list(APPEND generated_docs ${output})
 endforeach()
 
@@ -47,7 +53,7 @@ add_custom_target(tarvelio_package_files ALL DEPENDS ${generated_docs} ${copyrig
 install(TARGETS tarvelio RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${packaging_dir}/${TARVELIO_APP_ID}.desktop
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
-install(FILES ${packaging_dir}/${TARVELIO_APP_ID}.metainfo.xml
+install(FILES ${configured_dir}/${TARVELIO_APP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
 foreach(size IN LISTS TARVELIO_ICON_SIZES)
   install(FILES ${PROJECT_SOURCE_DIR}/assets/icon/${size}.png

@@ -48,9 +48,10 @@ echo "== the Windows program"
 windows_start=$SECONDS
 BUILD_WINDOWS_DIR=$build-windows bash "$root/scripts/windows.sh" --build-only
 program=$build-windows/program
+version=$(cat "$program/version.txt")
 status=0
 for mode in "binary $program/tarvelio.exe" \
-  "packages $program/tarvelio-1.0.0.24-setup.exe $program/tarvelio-1.0.0.24-windows-x64.zip" \
+  "packages $program/tarvelio-$version-setup.exe $program/tarvelio-$version-windows-x64.zip" \
   "program $program/tarvelio.exe $build/tests/render_screen $root/assets/komentar.wav"; do
   # shellcheck disable=SC2086  # the mode's words are its arguments
   /usr/bin/python3 "$root/tests/windows/test_windows.py" $mode || { status=$?; break; }

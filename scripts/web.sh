@@ -24,132 +24,67 @@ export EM_CACHE=${EM_CACHE:-$build/emscripten-cache}
 mkdir -p "$EM_CACHE" "$prefix"
 [[ -d "$EM_CACHE/sysroot" ]] || cp -a /usr/share/emscripten/cache/. "$EM_CACHE"/ 2>/dev/null || true
 
-source_dir() {  # the unpacked source package: name-version
-  local dir
-  dir=$(find "$sources" -maxdepth 1 -type d -name "$1-[0-9]*" | sort | tail -n 1)
-  [[ -n "$dir" ]] || { echo "web: no $1 source in $sources (run scripts/install-deps.sh --web)" >&2; exit 1; }
-  echo "$dir"
-}
+# The libraries are built as scripts/lib/third_party.sh says, with emscripten's own toolchain
+# file (the one emcmake would pick), and kept for the machine in $TARVELIO_WEB_CACHE.
+# shellcheck source-path=SCRIPTDIR source=lib/third_party.sh
+source "$root/scripts/lib/third_party.sh"
+third_party_who=web
+third_party_sources=$sources
+third_party_build=$build
+third_party_cache=${TARVELIO_WEB_CACHE:-/var/cache/tarvelio-web-builds}
+third_party_toolchain=$(dirname "$(readlink -f "$(command -v emcmake)")")/cmake/Modules/Platform/Emscripten.cmake
+third_party_configure=(emcmake cmake -DCMAKE_TOOLCHAIN_FILE="$third_party_toolchain")
+third_party_jobs=()
 
-# libjpeg-turbo without SIMD (none for WebAssembly) and without the tools. emscripten 3.1.6's
-# CMake platform measures size_t wrongly (9), so its size is given.
-if [[ ! -f "$prefix/lib/libjpeg.a" ]]; then
-  src=$(source_dir libjpeg-turbo)
-  emcmake cmake -S "$src" -B "$build/libjpeg" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$prefix" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF \
-    -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF \
-    -DHAVE_SIZE_T=TRUE -DSIZE_T=4 >/dev/null
-  nice -n 19 cmake --build "$build/libjpeg" --target jpeg-static
-  mkdir -p "$prefix/lib" "$prefix/include"
-  cp "$build/libjpeg/libjpeg.a" "$prefix/lib/"
-  cp "$src"/jpeglib.h "$src"/jmorecfg.h "$src"/jerror.h "$build/libjpeg/jconfig.h" "$prefix/include/"
-fi
+# libjpeg-turbo without SIMD (none for WebAssembly) and without the tools: only its static
+# library is built, and installed with its headers by hand. emscripten 3.1.6's CMake platform
+# measures size_t wrongly (9), so its size is given.
+install_libjpeg() {  # source, build tree, prefix
+  mkdir -p "$3/lib" "$3/include"
+  cp "$2/libjpeg.a" "$3/lib/"
+  cp "$1"/jpeglib.h "$1"/jmorecfg.h "$1"/jerror.h "$2/jconfig.h" "$3/include/"
+}
+third_party libjpeg libjpeg-turbo "$prefix" --target jpeg-static --install install_libjpeg \
+  -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF \
+  -DHAVE_SIZE_T=TRUE -DSIZE_T=4
 
 # FreeType as Debian configures it for rendering (its patches enable the subpixel code), with
 # no compression or other font libraries: only the embedded TrueType fonts are read.
 # Its rasteriser flattens curves by forward differences only where it sees SSE2 (as on the
 # desktop's x86-64) and by halving elsewhere, which moves the odd grey level: with SSE2, through
-# WebAssembly's SIMD, the glyphs come out as on the desktop. The options are kept beside the
-# library, so a change of them rebuilds it. Its list of modules is ours (web/freetype-modules.h):
-# only those the embedded fonts need.
-build_freetype() {  # prefix, then the C flags
+# WebAssembly's SIMD, the glyphs come out as on the desktop. Its list of modules is ours
+# (web/freetype-modules.h): only those the embedded fonts need.
+build_freetype() {  # name, prefix, then the C flags
   local modules="-DFT_CONFIG_MODULES_H='<freetype-modules.h>' -I'$root/web'"
-  local into=$1 options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF "-DCMAKE_C_FLAGS=$2 $modules"
-    -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON
-    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON)
-  if [[ ! -f "$into/lib/libfreetype.a" ||
-        "$(cat "$into/freetype.options" 2>/dev/null)" != "${options[*]}" ]]; then
-    local src work=$build/freetype-$(basename "$into")
-    src=$(source_dir freetype)
-    rm -rf "$work"
-    emcmake cmake -S "$src" -B "$work" -G Ninja -DCMAKE_INSTALL_PREFIX="$into" "${options[@]}" >/dev/null
-    nice -n 19 cmake --build "$work"
-    cmake --install "$work" >/dev/null
-    echo "${options[*]}" >"$into/freetype.options"
-  fi
+  third_party "$1" freetype "$2" --input "$root/web/freetype-modules.h" \
+    -DBUILD_SHARED_LIBS=OFF "-DCMAKE_C_FLAGS=$3 $modules" \
+    -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 }
-build_freetype "$prefix" "-msimd128 -msse2"
+build_freetype freetype "$prefix" "-msimd128 -msse2"
 # The module for browsers without SIMD takes FreeType's own flattening by halving instead.
-build_freetype "$build/third_party-nosimd" ""
+build_freetype freetype-nosimd "$build/third_party-nosimd" ""
 
+# The program and the whole site, whose notices are taken from the libraries' sources. The
+# compilers and the linker are started with this environment, so that `cmake --build
+# build-web/program` alone builds as this script does.
+freetype_source=$(source_dir freetype)
+libjpeg_source=$(source_dir libjpeg-turbo)
+launcher="env;NODE_PATH=$NODE_PATH;EM_CACHE=$EM_CACHE"
 emcmake cmake -S "$root" -B "$build/program" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_C_COMPILER_LAUNCHER="$launcher" -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" \
+  -DCMAKE_CXX_LINKER_LAUNCHER="$launcher" \
   -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
   -DJPEG_LIBRARY="$prefix/lib/libjpeg.a" -DJPEG_INCLUDE_DIR="$prefix/include" \
   -DFREETYPE_LIBRARY="$prefix/lib/libfreetype.a" -DFREETYPE_INCLUDE_DIRS="$prefix/include/freetype2" \
-  -DTARVELIO_FREETYPE_NOSIMD="$build/third_party-nosimd/lib/libfreetype.a" >/dev/null
-nice -n 19 cmake --build "$build/program" --target tarvelio tarvelio_nosimd tarvelio_single
+  -DTARVELIO_FREETYPE_NOSIMD="$build/third_party-nosimd/lib/libfreetype.a" \
+  -DTARVELIO_FREETYPE_SOURCE="$freetype_source" -DTARVELIO_LIBJPEG_SOURCE="$libjpeg_source" >/dev/null
+nice -n 19 cmake --build "$build/program"
 # Had any of FreeType come from the SIMD library, the fallback would fail where it is needed.
 simd_ops=$(wasm-dis "$build/program/site/nosimd.wasm" | grep -cE '\b(v128|[if](8x16|16x8|32x4|64x2))\.' || true)
 [[ $simd_ops -eq 0 ]] || { echo "web: nosimd.wasm holds $simd_ops SIMD instructions" >&2; exit 1; }
 rm -rf "$build/site"
 cp -a "$build/program/site" "$build/site"
-
-# The notices of what the WebAssembly carries, from the sources and packages it was built from:
-# FreeType's credit and licence, libjpeg-turbo's and the Independent JPEG Group's, the fonts'
-# licence (Debian's Liberation fonts: the GPL version 2 with a font exception), and ours.
-html_text() { sed -e 's/&/\&amp;/g' -e 's/</\&lt;/g' -e 's/>/\&gt;/g' "$@"; }
-write_notices() {
-  local freetype libjpeg year
-  freetype=$(source_dir freetype)
-  libjpeg=$(source_dir libjpeg-turbo)
-  # The credit names the year of the FreeType release that is compiled in.
-  year=$(grep -m 1 -o 'Copyright (C) [0-9]*-[0-9]*' "$freetype/include/freetype/freetype.h" | grep -o '[0-9]*$')
-  [[ -n "$year" ]] || { echo "web: no copyright year in $freetype's freetype.h" >&2; exit 1; }
-  cat <<HEAD
-<!doctype html>
-<html lang="en">
-<head><meta charset="utf-8"><title>Lumiraks - Tarvelio: notices</title></head>
-<body>
-<h1>Notices</h1>
-<p>This program in the browser contains FreeType, libjpeg-turbo and the Liberation fonts.</p>
-<h2>FreeType</h2>
-<p>Portions of this software are copyright &copy; $year The FreeType Project
-(www.freetype.org). All rights reserved.</p>
-<pre>
-HEAD
-  html_text "$freetype/docs/FTL.TXT"
-  echo '</pre>'
-  echo '<h2>libjpeg-turbo</h2>'
-  echo '<p>This software is based in part on the work of the Independent JPEG Group.</p>'
-  echo '<pre>'
-  html_text "$libjpeg/LICENSE.md"
-  echo '</pre>'
-  echo '<h2>The Independent JPEG Group&#39;s software</h2>'
-  echo '<pre>'
-  html_text "$libjpeg/README.ijg"
-  echo '</pre>'
-  echo '<h2>The Liberation fonts</h2>'
-  echo '<pre>'
-  html_text /usr/share/doc/fonts-liberation/copyright
-  echo '</pre>'
-  if [[ -f /usr/share/common-licenses/GPL-2 ]]; then
-    echo '<h3>GNU General Public License, version 2</h3>'
-    echo '<pre>'
-    html_text /usr/share/common-licenses/GPL-2
-    echo '</pre>'
-  fi
-  echo '<h2>Tarvelio</h2>'
-  echo '<pre>'
-  html_text "$root/LICENSE"
-  echo '</pre>'
-  echo '</body>'
-  echo '</html>'
-}
-write_notices >"$build/site/notices.html"
-# The single file carries them as a section of its own page, shown by its licence link.
-python3 - "$build/site/tarvelio.html" "$build/site/notices.html" <<'PY'
-import sys
-page_path, notices_path = sys.argv[1:]
-notices = open(notices_path, encoding="utf-8").read()
-body = notices[notices.index("<body>") + len("<body>") : notices.index("</body>")]
-page = open(page_path, encoding="utf-8").read()
-assert page.count("<!--notices-->") == 1, "tarvelio.html has no place for the notices"
-open(page_path, "w", encoding="utf-8").write(page.replace("<!--notices-->", body))
-PY
-# The service worker's cache is named after what it holds: a new build is a new cache.
-version=$(cd "$build/site" && cat index.html index.js index.wasm nosimd.js nosimd.wasm notices.html \
-  manifest.webmanifest | sha256sum | cut -c1-16)
-sed "s/@CACHE_VERSION@/$version/" "$root/web/sw.js" >"$build/site/sw.js"
 echo "web: built $build/site" >&2
 
 if [[ $serve -eq 1 ]]; then

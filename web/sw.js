@@ -1,5 +1,5 @@
 // Keeps the page working without a network once it has loaded. The cache's name carries a
-// digest of the site's files (written in by scripts/web.sh), so a new build replaces it whole
+// digest of the site's files (written in by the build), so a new build replaces it whole
 // and an old module never meets a new page.
 'use strict';
 var CACHE = 'tarvelio-@CACHE_VERSION@';

@@ -1,5 +1,5 @@
 ; The Windows installer, made by makensis (packaging/windows/make-packages.sh passes the defines):
-;   VERSION  the four-part version, e.g. 1.0.0.24
+;   VERSION  the four-part version, project()'s in CMakeLists.txt
 ;   STAGE    the folder holding tarvelio.exe, LICENSE.txt and NOTICES.txt
 ;   ICON     the program's .ico, also the installer's
 ;   OUTFILE  the installer to write

@@ -24,9 +24,13 @@ check() { # what expected actual
   if [ "$2" = "$3" ]; then pass; else fail "$1: expected '$2', saw '$3'"; fi
 }
 
+# The version the tree was configured with (CMakeLists.txt's project()), which the package, its
+# metadata and its changelog must all carry.
+version=$(cat "$build/version.txt") || { echo "FAIL: no version.txt in $build"; exit 1; }
+
 (cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.log" 2>&1) ||
   { cat "$work/cpack.log"; echo "FAIL: cpack did not build the package"; exit 1; }
-deb=$work/out/tarvelio_1.0.0.24_amd64.deb
+deb=$work/out/tarvelio_${version}_amd64.deb
 [ -f "$deb" ] || { ls "$work/out"; echo "FAIL: no $deb"; exit 1; }
 echo "# $(du -k "$deb" | cut -f1) kB: $(basename "$deb")"
 
@@ -51,7 +55,7 @@ check "executable mode" "-rwxr-xr-x" "$(awk '$NF == "./usr/bin/tarvelio" {print 
 
 field() { dpkg-deb -f "$deb" "$1"; }
 check "Package" tarvelio "$(field Package)"
-check "Version" 1.0.0.24 "$(field Version)"
+check "Version" "$version" "$(field Version)"
 check "Section" education "$(field Section)"
 check "Architecture" "$(dpkg --print-architecture)" "$(field Architecture)"
 check "Maintainer" "The Tarvelio developers <tarvelio@lumiraks.cz>" "$(field Maintainer)"
@@ -80,7 +84,7 @@ grep -q '^GenericName\[cs\]=' "$desktop" && grep -q '^Comment\[cs\]=' "$desktop"
 
 metainfo=$root/usr/share/metainfo/$ID.metainfo.xml
 out=$(appstreamcli validate --no-net "$metainfo" 2>&1) && pass || fail "appstreamcli: $out"
-grep -q '<release version="1.0.0.24"' "$metainfo" && pass || fail "no release 1.0.0.24 in the metainfo"
+grep -qF "<release version=\"$version\"" "$metainfo" && pass || fail "no release $version in the metainfo"
 grep -q "<launchable type=\"desktop-id\">$ID.desktop</launchable>" "$metainfo" && pass ||
   fail "the metainfo does not name the launcher"
 
@@ -95,12 +99,14 @@ for page in man/man1 man/cs/man1; do
   [ -z "$warnings" ] && pass || fail "$page/tarvelio.1: $warnings"
   # gzip -n: no name and no time in the header (bytes 4-7), so builds are reproducible
   check "$page/tarvelio.1.gz time stamp" "00000000" "$(od -An -tx1 -j4 -N4 "$file" | tr -d ' ')"
+  zcat "$file" | grep '^\.TH ' | grep -qF "\"Tarvelio $version\"" && pass ||
+    fail "$page/tarvelio.1 does not name version $version"
 done
 check "NAME of the Czech page" "tarvelio - školní ukázka tepelné roztažnosti pevných látek" \
   "$(LC_ALL=C.UTF-8 man -l "$root/usr/share/man/cs/man1/tarvelio.1.gz" 2>/dev/null | sed -n '/^JMÉNO/{n;p}' | sed 's/^ *//')"
 
 doc=$root/usr/share/doc/tarvelio
-check "changelog version" 1.0.0.24 "$(dpkg-parsechangelog -l "$doc/changelog.gz" -S Version 2>&1)"
+check "changelog version" "$version" "$(dpkg-parsechangelog -l "$doc/changelog.gz" -S Version 2>&1)"
 copyright=$doc/copyright
 check "copyright format" "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
   "$(head -1 "$copyright")"

@@ -42,7 +42,6 @@ SYSTEM_DLLS = {
     "oleaut32.dll", "setupapi.dll", "shell32.dll", "shlwapi.dll", "user32.dll", "uxtheme.dll",
     "version.dll", "winmm.dll", "ws2_32.dll",
 }
-VERSION = (1, 0, 0, 24)
 UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarvelio"
 PACKAGE_FILES = {"tarvelio.exe", "LICENSE.txt", "NOTICES.txt"}
 
@@ -55,7 +54,16 @@ def skip_or_fail(reason):
 # ------------------------------------------------------------------------------ binary
 
 
+def built_version(artefact):
+    """The version the build folder holding the artefact was configured with."""
+    with open(os.path.join(os.path.dirname(os.path.abspath(artefact)), "version.txt"),
+              encoding="utf-8") as f:
+        return f.read().strip()
+
+
 def check_binary(c, exe):
+    version = built_version(exe)
+    numeric = tuple(int(part) for part in version.split("."))
     with open(exe, "rb") as f:
         image = pe.PE(f.read())
     imports = [name.lower() for name in image.imports()]
@@ -69,12 +77,12 @@ def check_binary(c, exe):
     if c.equal(len(versions), 1, "one version resource"):
         (_, language), block = next(iter(versions.items()))
         info = pe.read_version(block)
-        c.equal(info["file"], VERSION, "numeric file version")
-        c.equal(info["product"], VERSION, "numeric product version")
+        c.equal(info["file"], numeric, "numeric file version")
+        c.equal(info["product"], numeric, "numeric product version")
         c.equal(info["translations"], [(0x0405, 1250)], "translation: Czech, code page 1250")
         c.equal(list(info["strings"]), ["040504E2"], "one string table, Czech in 1250")
         texts = next(iter(info["strings"].values()), {})
-        c.equal(texts.get("FileVersion"), "1.0.0.24", "file version text")
+        c.equal(texts.get("FileVersion"), version, "file version text")
         c.equal(texts.get("ProductVersion"), "1.0.0.0", "product version text")
         others = {k: v for k, v in texts.items() if k not in ("FileVersion", "ProductVersion")}
         c.check(others and not any(others.values()), "every other text is empty", repr(others))
@@ -84,7 +92,7 @@ def check_binary(c, exe):
         text = manifests[0][1].decode("utf-8")
         for needle in ('level="asInvoker"', ">PerMonitorV2", ">true/pm<",
                        'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"',
-                       'version="1.0.0.24"'):
+                       f'version="{version}"'):
             c.check(needle in text, f"manifest has {needle}")
 
     groups = image.resources(pe.RT_GROUP_ICON)
@@ -234,7 +242,7 @@ def check_installer(c, s, setup, exe_bytes, all_users):
             f"Start-menu shortcut {programs}\\Tarvelio.lnk to the program")
     entry = s.reg_query(f"{hive}\\{UNINSTALL_KEY}") or {}
     c.equal(entry.get("DisplayName"), "Tarvelio", f"uninstall entry in {hive}")
-    c.equal(entry.get("DisplayVersion"), "1.0.0.24", "its version")
+    c.equal(entry.get("DisplayVersion"), built_version(setup), "its version")
     c.equal(entry.get("UninstallString"), f'"{folder}\\uninstall.exe"', "its uninstaller")
     c.equal(entry.get("DisplayIcon"), f"{folder}\\tarvelio.exe,0", "its icon")
     c.equal(s.reg_query(f"{other}\\{UNINSTALL_KEY}"), None, f"nothing in {other}")

@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""The site's files that depend on others, written by the build (web/CMakeLists.txt).
+
+  site_files.py notices OUT FREETYPE_SOURCE LIBJPEG_SOURCE FONTS_COPYRIGHT GPL2 LICENSE
+      notices.html: what the WebAssembly carries, from the sources and packages it was built
+      from: FreeType's credit and licence, libjpeg-turbo's and the Independent JPEG Group's,
+      the fonts' licence (Debian's Liberation fonts: the GPL version 2 with a font exception,
+      whose text is left out where the system has none), and ours.
+  site_files.py single OUT PAGE NOTICES
+      tarvelio.html: the single file as emscripten linked it, with the notices as a section
+      of its own page, shown by its licence link.
+  site_files.py service-worker OUT TEMPLATE FILE...
+      sw.js: its cache named after a digest of what it holds, so a new build is a new cache.
+"""
+
+import hashlib
+import os
+import re
+import sys
+
+
+def html_text(path):
+    # Bytes in and out: the licences' texts are copied as they are, whatever their encoding.
+    with open(path, "rb") as f:
+        text = f.read()
+    return text.replace(b"&", b"&amp;").replace(b"<", b"&lt;").replace(b">", b"&gt;")
+
+
+def notices(out, freetype, libjpeg, fonts_copyright, gpl2, license_path):
+    # The credit names the year of the FreeType release that is compiled in.
+    with open(os.path.join(freetype, "include", "freetype", "freetype.h"), "rb") as f:
+        year = re.search(rb"Copyright \(C\) [0-9]*-([0-9]+)", f.read())
+    if not year:
+        sys.exit(f"site_files: no copyright year in {freetype}'s freetype.h")
+    parts = [b"""<!doctype html>
+<html lang="en">
+<head><meta charset="utf-8"><title>Lumiraks - Tarvelio: notices</title></head>
+<body>
+<h1>Notices</h1>
+<p>This program in the browser contains FreeType, libjpeg-turbo and the Liberation fonts.</p>
+<h2>FreeType</h2>
+<p>Portions of this software are copyright &copy; """ + year.group(1) + b""" The FreeType Project
+(www.freetype.org). All rights reserved.</p>
+<pre>
+""", html_text(os.path.join(freetype, "docs", "FTL.TXT")), b"</pre>\n",
+             b"<h2>libjpeg-turbo</h2>\n",
+             b"<p>This software is based in part on the work of the Independent JPEG Group.</p>\n",
+             b"<pre>\n", html_text(os.path.join(libjpeg, "LICENSE.md")), b"</pre>\n",
+             b"<h2>The Independent JPEG Group&#39;s software</h2>\n",
+             b"<pre>\n", html_text(os.path.join(libjpeg, "README.ijg")), b"</pre>\n",
+             b"<h2>The Liberation fonts</h2>\n",
+             b"<pre>\n", html_text(fonts_copyright), b"</pre>\n"]
+    if os.path.isfile(gpl2):
+        parts += [b"<h3>GNU General Public License, version 2</h3>\n",
+                  b"<pre>\n", html_text(gpl2), b"</pre>\n"]
+    parts += [b"<h2>Tarvelio</h2>\n", b"<pre>\n", html_text(license_path), b"</pre>\n",
+              b"</body>\n", b"</html>\n"]
+    write(out, b"".join(parts))
+
+
+def single(out, page_path, notices_path):
+    with open(notices_path, encoding="utf-8") as f:
+        text = f.read()
+    body = text[text.index("<body>") + len("<body>") : text.index("</body>")]
+    with open(page_path, encoding="utf-8") as f:
+        page = f.read()
+    if page.count("<!--notices-->") != 1:
+        sys.exit(f"site_files: {page_path} has no single place for the notices")
+    write(out, page.replace("<!--notices-->", body).encode("utf-8"))
+
+
+def service_worker(out, template, files):
+    digest = hashlib.sha256()
+    for path in files:
+        with open(path, "rb") as f:
+            digest.update(f.read())
+    with open(template, encoding="utf-8") as f:
+        text = f.read()
+    if "@CACHE_VERSION@" not in text:
+        sys.exit(f"site_files: {template} has no @CACHE_VERSION@")
+    write(out, text.replace("@CACHE_VERSION@", digest.hexdigest()[:16]).encode("utf-8"))
+
+
+def write(out, data):
+    # Written whole or not at all: a build stopped halfway leaves no half file that looks done.
+    with open(out + ".tmp", "wb") as f:
+        f.write(data)
+    os.replace(out + ".tmp", out)
+
+
+def main(argv):
+    commands = {"notices": (notices, 6), "single": (single, 3)}
+    if len(argv) >= 2 and argv[1] in commands and len(argv) == 2 + commands[argv[1]][1]:
+        commands[argv[1]][0](*argv[2:])
+    elif len(argv) >= 5 and argv[1] == "service-worker":
+        service_worker(argv[2], argv[3], argv[4:])
+    else:
+        sys.exit(__doc__)
+
+
+if __name__ == "__main__":
+    main(sys.argv)
