@@ -119,6 +119,20 @@ class Scenario(Checks):
 
     # -------------------------------------------------------------- input and screen
 
+    def release_while_minimised(self, x, y):
+        """Left pressed at the screen point, the window minimised by the window manager while it
+        is held, released meanwhile (elsewhere: the window is not there), and the window brought
+        back with the focus."""
+        self.xdotool("mousemove", x, y, "mousedown", 1, "sleep", 0.3)
+        self.xdotool("windowminimize", self.native_id)
+        time.sleep(0.3)
+        self.xdotool("mouseup", 1)
+        time.sleep(0.2)
+        self.xdotool("windowactivate", self.native_id)
+        if not wait_until(3000, lambda: self.session.focused_window() == self.native_id):
+            self.abort("the window did not come back with the focus after windowactivate")
+        time.sleep(0.3)
+
     def xdotool(self, *args):
         self.session.xdotool(*(str(arg) for arg in args))
 

@@ -263,16 +263,7 @@ def scenario_slider_paging_minimised(s):
     it is minimised, the window restored: the paging ended with the minimising, and the slider
     stands still afterwards."""
     s.start_app()
-    y = s.main_y + s.ui.thumb_y
-    s.xdotool("mousemove", s.main_x + s.ui.thumb_x(300), y, "mousedown", 1, "sleep", 0.3)
-    s.xdotool("windowminimize", s.native_id)
-    time.sleep(0.3)
-    s.xdotool("mouseup", 1)
-    time.sleep(0.2)
-    s.xdotool("windowactivate", s.native_id)
-    if not wait_until(3000, lambda: s.session.focused_window() == s.native_id):
-        s.abort("the window did not come back with the focus after windowactivate")
-    time.sleep(0.3)
+    s.release_while_minimised(*s.client(s.ui.thumb_x(300), s.ui.thumb_y))
     stood = _thumb_stays(s, "restored after a press released while minimised")
     s.check(stood is not None and stood < s.ui.thumb_x(300),
             f"the thumb reached the pressed place (client x {stood}): the paging went on "

@@ -103,15 +103,7 @@ def first_click_after_minimise(pressed):
 
     def scenario(s):
         s.start_app(SDL_AUDIODRIVER="dummy")
-        s.xdotool("mousemove", *s.client(*pressed(s.ui)), "mousedown", 1, "sleep", 0.3)
-        s.xdotool("windowminimize", s.native_id)
-        time.sleep(0.3)
-        s.xdotool("mouseup", 1)
-        time.sleep(0.2)
-        s.xdotool("windowactivate", s.native_id)
-        if not wait_until(3000, lambda: s.session.focused_window() == s.native_id):
-            s.abort("the window did not come back with the focus after windowactivate")
-        time.sleep(0.3)
+        s.release_while_minimised(*s.client(*pressed(s.ui)))
         s.xdotool("mousemove", *s.client(*s.ui.close_point), "click", 1)
         s.expect_exit_zero("the first click on the close icon after the restore", 2000)
 
