@@ -322,8 +322,13 @@ def start(c, s, exe, what, locale="C.UTF-8", **env):
 
 
 def disk_samples(path):
-    with open(path, "rb") as f:
-        data = f.read()
+    """What SDL's disk driver has written so far; nothing before it opened the file (a loaded
+    machine starts the device late)."""
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except FileNotFoundError:
+        return b""
     return data[: len(data) // 2 * 2]
 
 
