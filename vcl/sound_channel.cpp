@@ -37,8 +37,8 @@ void SoundChannel::Play(std::span<const std::uint8_t> wave) noexcept {
     }
     if (auto* const* queued = std::get_if<QueuedAudioOutput*>(&output_)) {
       (*queued)->Play(sound.format, sound.samples);
-    } else {
-      StartPulled(*std::get<PulledAudioOutput*>(output_), sound);
+    } else if (auto* const* pulled = std::get_if<PulledAudioOutput*>(&output_)) {
+      StartPulled(**pulled, sound);
     }
   } catch (...) {
     // Only allocation can throw here; a sound that cannot start stays silent.
@@ -59,12 +59,17 @@ void SoundChannel::StartPulled(PulledAudioOutput& output, const Decoded& sound) 
   if (!inPlace && output.Open(sound.format, Fill, this)) openFormat_ = sound.format;
 }
 
+// Not std::visit: it may throw (for a variant without a value, which this never is), and these
+// must not.
 void SoundChannel::Stop() noexcept {
-  std::visit([](auto* output) { output->Close(); }, output_);
+  if (auto* const* pulled = std::get_if<PulledAudioOutput*>(&output_)) (*pulled)->Close();
+  if (auto* const* queued = std::get_if<QueuedAudioOutput*>(&output_)) (*queued)->Close();
 }
 
 bool SoundChannel::IsOpen() const noexcept {
-  return std::visit([](auto* output) { return output->IsOpen(); }, output_);
+  if (auto* const* pulled = std::get_if<PulledAudioOutput*>(&output_)) return (*pulled)->IsOpen();
+  if (auto* const* queued = std::get_if<QueuedAudioOutput*>(&output_)) return (*queued)->IsOpen();
+  return false;
 }
 
 bool SoundChannel::Playing() const noexcept {
