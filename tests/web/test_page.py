@@ -96,9 +96,49 @@ def single_file(driver, site, native, native_end, close, shots):
     check(notices[0] == "#notices" and "The FreeType Project LICENSE" in notices[1]
           and "LIBERATION font software" in notices[1], "the single file does not carry its notices")
     click(driver, *close)
-    check(wait_for(lambda: "(F5)" in text_of(driver, "ended"), 3),
-          "after the close icon the page does not say how to start again")
+    check(wait_for(lambda: text_of(driver, "restart") != "", 3),
+          "after the close icon the single file offers no way to start again")
     shot(driver, shots, "single-file-ended")
+
+
+def start_again(driver, base, close, shots):
+    """After the close icon the end screen says so in the browser's language and has a button
+    that starts the program again: focused, so Enter takes it, and under a finger a tap."""
+    for tag, ended, label, how in (("cs-CZ", "Program skončil", "Spustit znovu", "Enter"),
+                                   ("en-GB", "The program has ended", "Start again", "tap")):
+        script = before_load(driver, language(tag))
+        try:
+            load(driver, base + "/index.html")
+            driver.execute_script("window.beforeRestart = true;")
+            click(driver, *close)
+            shown = wait_for(lambda: text_of(driver, "restart") == label, 3)
+            focused = driver.execute_script("return document.activeElement.id;")
+            check(shown and ended in text_of(driver, "ended") and focused == "restart",
+                  f"the end screen in {tag}: {text_of(driver, 'ended')!r}, focus on {focused!r}")
+            shot(driver, shots, f"ended-{tag}")
+            if not shown:
+                continue
+            if how == "Enter":
+                ActionChains(driver).send_keys(Keys.ENTER).perform()
+            else:
+                box = driver.execute_script(
+                    "const b = document.getElementById('restart').getBoundingClientRect();"
+                    "return [b.left + b.width / 2, b.top + b.height / 2];")
+                driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True})
+                try:
+                    driver.execute_cdp_cmd("Input.dispatchTouchEvent", {
+                        "type": "touchStart", "touchPoints": [{"x": box[0], "y": box[1]}]})
+                    driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+                finally:
+                    driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+            started = wait_for(lambda: driver.execute_script(
+                "const c = document.getElementById('canvas');"
+                "return window.beforeRestart === undefined && c.width > 0 &&"
+                " c.getContext('2d').getImageData(400, 300, 1, 1).data[3] > 0;"), 10)
+            check(started and text_of(driver, "restart") == "",
+                  f"in {tag}, {how} on the end screen's button did not start the program again")
+        finally:
+            forget(driver, script)
 
 
 def without_simd(driver, base, site, native, shots):
@@ -253,6 +293,7 @@ def page_around(driver, base, args):
     driver.execute_cdp_cmd("Network.enable", {})
     driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})
     single_file(driver, args.site, native, native_end, close, args.shots)
+    start_again(driver, base, close, args.shots)
     without_simd(driver, base, args.site, native, args.shots)
     without_webassembly(driver, base, args.site, args.shots)
     loading_indicator(driver, base, args.shots)
