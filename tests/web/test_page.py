@@ -21,6 +21,7 @@ from common import layout  # noqa: E402
 from common.images import write_ppm  # noqa: E402
 from common.screens import differing_pixels  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
 # FreeType without SSE2 flattens curves by halving, not by forward differences: in the first
@@ -139,6 +140,20 @@ def start_again(driver, base, close, shots):
                   f"in {tag}, {how} on the end screen's button did not start the program again")
         finally:
             forget(driver, script)
+
+
+def without_javascript(driver, base, site):
+    """With JavaScript turned off both pages say, in Czech and in English, that it is needed."""
+    driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": True})
+    try:
+        for url in (base + "/index.html", "file://" + os.path.abspath(os.path.join(site, "tarvelio.html"))):
+            driver.get(url)
+            time.sleep(0.5)
+            text = driver.find_element(By.TAG_NAME, "body").text
+            check("JavaScript" in text and "zapněte" in text and "turn it on" in text,
+                  f"{url} without JavaScript shows {text!r}")
+    finally:
+        driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": False})
 
 
 def without_simd(driver, base, site, native, shots):
@@ -294,6 +309,7 @@ def page_around(driver, base, args):
     driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})
     single_file(driver, args.site, native, native_end, close, args.shots)
     start_again(driver, base, close, args.shots)
+    without_javascript(driver, base, args.site)
     without_simd(driver, base, args.site, native, args.shots)
     without_webassembly(driver, base, args.site, args.shots)
     loading_indicator(driver, base, args.shots)
