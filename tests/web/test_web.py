@@ -225,6 +225,38 @@ def reddish(rgb):
     return sum(1 for i in range(0, len(rgb), 3) if rgb[i] > 150 and rgb[i + 1] < 100 and rgb[i + 2] < 100)
 
 
+# What WebKit sends when a mouse's press captured by the canvas ends: the pointer leaves with
+# the capture and comes back over the canvas, where it rests.
+WEBKIT_RELEASE = """
+const canvas = document.getElementById('canvas');
+const rect = canvas.getBoundingClientRect();
+const at = {clientX: rect.left + arguments[0], clientY: rect.top + arguments[1], pointerId: 1,
+            pointerType: 'mouse', isPrimary: true, button: -1, buttons: 0};
+for (const [type, bubbles] of [['pointerout', true], ['pointerleave', false],
+                               ['pointerover', true], ['pointerenter', false]]) {
+  canvas.dispatchEvent(new PointerEvent(type, {...at, bubbles}));
+}
+"""
+
+
+def hover_after_click_in_webkit(driver, url, ui):
+    """A mouse resting on the commentary button after clicking it keeps it red, though WebKit
+    lets the pointer leave and come back as the press's capture ends."""
+    load(driver, url)
+    click(driver, *ui.stop_point)  # the stop button: a click that leaves the page silent
+    mouse(driver, "mouseMoved", *ui.play_point)
+    time.sleep(0.3)
+    hovered = reddish(region(canvas_rgb(driver), *ui.play))
+    mouse(driver, "mousePressed", *ui.play_point, button="left", clickCount=1)
+    mouse(driver, "mouseReleased", *ui.play_point, button="left", clickCount=1)
+    driver.execute_script(WEBKIT_RELEASE, *ui.play_point)
+    time.sleep(0.3)
+    after = reddish(region(canvas_rgb(driver), *ui.play))
+    check(hovered > 20 and after == hovered,
+          f"after a click and WebKit's leave and enter, red pixels {hovered} -> {after}")
+    click(driver, *ui.stop_point)
+
+
 # Safari up to 14: Web Audio only by its prefixed name. The context is the tapped one, counted.
 WEBKIT_AUDIO_ONLY = """
 (() => {
@@ -481,6 +513,7 @@ def program_in_page(driver, base, args):
     loud = driver.execute_script("return window.tapped.filter((s) => s !== 0).length;")
     check(loud == 0, f"after stop, {loud} samples still sound")
 
+    hover_after_click_in_webkit(driver, url, ui)
     older_audio(driver, url, ui)
     wheel_by_distance(driver, url, ui, render_screen=args.render_screen)
     fingers(driver, url, ui, args.render_screen, native)
