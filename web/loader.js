@@ -90,7 +90,10 @@
     var design = TARVELIO_WINDOW;
     var fit = Math.min(width / design.width, height / design.height);
     var margin = Math.max((width - design.width * fit) / 2, (height - design.height * fit) / 2);
-    toggle.hidden = halted || !fullscreenEnabled() || margin < toggle.offsetWidth + 16 ||
+    // A hidden toggle measures 0: its size is taken while it shows.
+    toggle.hidden = false;
+    var size = Math.max(toggle.offsetWidth, toggle.offsetHeight);
+    toggle.hidden = halted || !fullscreenEnabled() || margin < size + 16 ||
       document.body.classList.contains('ended');
   }
 

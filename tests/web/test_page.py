@@ -244,32 +244,54 @@ def failed_start(driver, site, shots):
             server.server_close()
 
 
+def set_size(driver, width, height):
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+
+
+def toggle_box(driver):
+    """The full-screen toggle's rectangle on the page, None while it is hidden."""
+    return driver.execute_script(
+        "const b = document.getElementById('fullscreen').getBoundingClientRect();"
+        "return b.width ? [b.left, b.top, b.right, b.bottom] : null;")
+
+
+def over_window(box, width, height):
+    """Whether the rectangle overlaps the window, centred at the largest scale that fits."""
+    scale = min(width / WIDTH, height / HEIGHT)
+    left, top = (width - WIDTH * scale) / 2, (height - HEIGHT * scale) / 2
+    return not (box[2] <= left or box[0] >= left + WIDTH * scale or box[3] <= top or box[1] >= top + HEIGHT * scale)
+
+
 def fullscreen_toggle(driver, base, shots):
     """The toggle shows only where the black margin beside the centred window has room for it,
-    never over the window, and one click makes the page full screen."""
+    never over the window, also after a resize from a size where it was hidden; one click makes
+    the page full screen."""
     try:
         for width, height, shown in ((800, 600, False), (820, 600, False), (1024, 768, False),
                                      (800, 800, True), (1024, 600, True)):
-            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                                   {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+            set_size(driver, width, height)
             load(driver, base + "/index.html")
-            box = driver.execute_script(
-                "const b = document.getElementById('fullscreen').getBoundingClientRect();"
-                "return b.width ? [b.left, b.top, b.right, b.bottom] : null;")
+            box = toggle_box(driver)
             check((box is not None) == shown, f"at {width}x{height} the toggle is {'shown' if box else 'hidden'}")
-            if box:
-                scale = min(width / WIDTH, height / HEIGHT)
-                left, top = (width - WIDTH * scale) / 2, (height - HEIGHT * scale) / 2
-                apart = box[2] <= left or box[0] >= left + WIDTH * scale or box[3] <= top or box[1] >= top + HEIGHT * scale
-                check(apart, f"at {width}x{height} the toggle {box} lies over the window")
+            check(box is None or not over_window(box, width, height),
+                  f"at {width}x{height} the toggle {box} lies over the window")
         shot(driver, shots, "fullscreen-toggle")
         click(driver, (box[0] + box[2]) / 2, (box[1] + box[3]) / 2)
         check(wait_for(lambda: driver.execute_script("return document.fullscreenElement !== null;"), 3),
               "a click on the toggle did not make the page full screen")
+        driver.execute_script("if (document.fullscreenElement) document.exitFullscreen();")
+        set_size(driver, WIDTH, HEIGHT)
+        load(driver, base + "/index.html")
+        for width, height, shown in ((1100, 780, False), (800, 800, True), (1100, 780, False)):
+            set_size(driver, width, height)
+            time.sleep(0.3)
+            box = toggle_box(driver)
+            check((box is not None) == shown and (box is None or not over_window(box, width, height)),
+                  f"resized to {width}x{height} the toggle stands at {box}")
     finally:
         driver.execute_script("if (document.fullscreenElement) document.exitFullscreen();")
-        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                               {"width": WIDTH, "height": HEIGHT, "deviceScaleFactor": 1, "mobile": False})
+        set_size(driver, WIDTH, HEIGHT)
 
 
 def installable_offline(driver, site, shots):
