@@ -59,6 +59,7 @@ bool PerformAccessibleAction(TForm& form, const platform::Event& event) {
   using Action = platform::Event::Action;
   if (event.action == Action::Focus && event.target.empty()) {
     // The surface itself: the keyboard goes where it went before the items were used.
+    form.SetAccessibleFocus(nullptr);
     form.FocusFirstControlIfNone();
     return true;
   }
@@ -73,6 +74,7 @@ bool PerformAccessibleAction(TForm& form, const platform::Event& event) {
       break;
     case Action::Focus:
       form.SetActiveControl(control->CanFocus() ? control : nullptr);
+      form.SetAccessibleFocus(control);
       form.ShowKeyboardCues();
       break;
   }

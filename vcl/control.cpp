@@ -25,7 +25,8 @@ bool TControl::Focused() const {
 }
 
 bool TControl::ShowsFocusCue() const {
-  return Focused() && parent_->KeyboardCuesShown();
+  return parent_ != nullptr && (Focused() || parent_->AccessibleFocus() == this) &&
+         parent_->KeyboardCuesShown();
 }
 
 void TControl::Dispatch(TMessage&) {}

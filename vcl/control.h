@@ -65,7 +65,8 @@ class TControl : public TObject {
   virtual bool HitTest(Point) const { return visible_; }
   virtual bool CanFocus() const { return false; }
   bool Focused() const;
-  // Focused, and its window has been used from the keyboard: the time to draw a focus frame.
+  // Focused (or its item on the page is), and its window has been used from the keyboard: the
+  // time to draw a focus frame.
   bool ShowsFocusCue() const;
 
   // Paints in the control's own design coordinates; the painter scales them.

@@ -172,9 +172,18 @@ void TForm::SetActiveControl(TControl* control) {
   if (control != nullptr) control->FocusChanged();
 }
 
+void TForm::SetAccessibleFocus(TControl* control) {
+  if (control == accessibleFocus_) return;
+  TControl* previous = accessibleFocus_;
+  accessibleFocus_ = control;
+  if (previous != nullptr) previous->FocusChanged();
+  if (control != nullptr) control->FocusChanged();
+}
+
 void TForm::ControlVisibilityChanged(TControl* control) {
   if (control->Visible()) return;
   if (control == activeControl_) SetActiveControl(nullptr);
+  if (control == accessibleFocus_) SetAccessibleFocus(nullptr);
   if (control == captured_) ReleaseCapture();
 }
 
@@ -305,6 +314,7 @@ void TForm::ShowKeyboardCues() {
   if (keyboardCuesShown_) return;
   keyboardCuesShown_ = true;
   if (activeControl_ != nullptr) activeControl_->Invalidate();
+  if (accessibleFocus_ != nullptr) accessibleFocus_->Invalidate();
 }
 
 void TForm::KeyUp(Key key) {

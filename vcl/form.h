@@ -91,6 +91,11 @@ class TForm : public TObject {
   bool KeyboardCuesShown() const { return keyboardCuesShown_; }
   void ShowKeyboardCues();
   void SetActiveControl(TControl* control);
+  // The control whose item on the page has the focus (vcl/accessibility.h), whether or not it
+  // can take the keyboard's: a button the page's Tab reaches shows the focus cue as the slider
+  // does. Nothing on the desktop, where assistive technology moves no focus.
+  TControl* AccessibleFocus() const { return accessibleFocus_; }
+  void SetAccessibleFocus(TControl* control);
   // Where no control has the focus, the first that can take it gets it.
   void FocusFirstControlIfNone();
   void ControlVisibilityChanged(TControl* control);
@@ -161,6 +166,7 @@ class TForm : public TObject {
   bool fullRepaint_ = true;
   std::vector<Rect> dirtyRects_;
   TControl* activeControl_ = nullptr;
+  TControl* accessibleFocus_ = nullptr;
   bool keyboardCuesShown_ = false;
   TControl* captured_ = nullptr;
   unsigned heldButtons_ = 0;  // one bit per MouseButton

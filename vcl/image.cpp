@@ -73,6 +73,8 @@ void TImage::Paint(Painter& painter) {
   const Rect device = painter.Map(Rect{0, 0, Picture.Width(), Picture.Height()});
   if (device.Empty()) return;
   painter.DrawBitmap({0, 0}, Shown(device, painter.Scale()));
+  // Only where the page's focus can be on a picture that acts as a button.
+  if (ShowsFocusCue()) painter.DottedFrame({0, 0, Width(), Height()}, ToXrgb(clBlack));
 }
 
 bool TImage::SetProperty(std::string_view name, const PropertyValue& value) {

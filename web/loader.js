@@ -18,7 +18,8 @@
       'Otevřete ho v novějším prohlížeči (Chrome nebo Edge od verze 91, Firefox od verze 89, ' +
       'Safari od verze 16.4), nebo spusťte Tarvelio ze stránky na webovém serveru: ta má verzi i bez SIMD.',
     failed: 'Program se nepodařilo spustit:',
-    ended: 'Program skončil. Znovu ho spustíte obnovením stránky (F5).',
+    ended: 'Program skončil.',
+    restart: 'Spustit znovu',
     fullscreen: 'Celá obrazovka',
     ok: 'OK'
   } : {
@@ -30,7 +31,8 @@
       'browser (Chrome or Edge 91, Firefox 89, Safari 16.4 or later), or start Tarvelio from the ' +
       'page on a web server: it has a version without SIMD.',
     failed: 'The program could not start:',
-    ended: 'The program has ended. Reload the page (F5) to start it again.',
+    ended: 'The program has ended.',
+    restart: 'Start again',
     fullscreen: 'Full screen',
     ok: 'OK'
   };
@@ -88,7 +90,10 @@
     var design = TARVELIO_WINDOW;
     var fit = Math.min(width / design.width, height / design.height);
     var margin = Math.max((width - design.width * fit) / 2, (height - design.height * fit) / 2);
-    toggle.hidden = halted || !fullscreenEnabled() || margin < toggle.offsetWidth + 16 ||
+    // A hidden toggle measures 0: its size is taken while it shows.
+    toggle.hidden = false;
+    var size = Math.max(toggle.offsetWidth, toggle.offsetHeight);
+    toggle.hidden = halted || !fullscreenEnabled() || margin < size + 16 ||
       document.body.classList.contains('ended');
   }
 
@@ -148,6 +153,16 @@
     }
   }
 
+  // The end screen: a tablet has no F5, so the way back is a button, focused for the keyboard.
+  function showEnd() {
+    document.getElementById('ended-text').textContent = say.ended;
+    var restart = document.getElementById('restart');
+    restart.textContent = say.restart;
+    restart.onclick = function () { window.location.reload(); };
+    restart.hidden = false;
+    restart.focus();
+  }
+
   var Module = window.Module = {
     canvas: canvas,
     onRuntimeInitialized: function () {
@@ -158,7 +173,7 @@
     onExit: function () {
       document.body.classList.add('ended');
       placeFullscreenToggle();
-      if (!halted) document.getElementById('ended').textContent = say.ended;
+      if (!halted) showEnd();
     },
     tarvelioReport: report
   };

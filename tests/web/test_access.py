@@ -67,6 +67,19 @@ def value_text(driver):
         "return document.querySelector('#access input[type=range]').getAttribute('aria-valuetext');")
 
 
+def with_dotted_frame(image, rect):
+    """The picture with a focus frame at scale 1 around the rectangle: black dots one pixel
+    apart along each edge, from its corners."""
+    width, height, rgb = image
+    pixels = bytearray(rgb)
+    x, y, w, h = rect
+    dots = ([(x + i, row) for i in range(0, w, 2) for row in (y, y + h - 1)] +
+            [(column, y + j) for j in range(0, h, 2) for column in (x, x + w - 1)])
+    for px, py in dots:
+        pixels[(py * width + px) * 3:(py * width + px) * 3 + 3] = b"\0\0\0"
+    return width, height, bytes(pixels)
+
+
 def press(driver, key):
     ActionChains(driver).send_keys(key).perform()
     time.sleep(0.3)
@@ -94,17 +107,22 @@ def page_for_everyone(driver, base, args):
     check(len(pictures) == 1, "the canvas is not an image described in Czech")
 
     # Tab from the page's start: every item once, in the window's order, then out of the page.
-    # The canvas shows the slider's focus cue exactly while the page's slider has the focus.
+    # The canvas shows the focus cue on the item the page's focus is on: the slider's own, and
+    # around each button the frame the slider draws (the desktop, where they take no focus,
+    # never shows it).
+    ui = web.layout.load(args.render_screen)
+    cues = {0: ("the slider", native[("Tab",)]),
+            1: ("Komentář", with_dotted_frame(native[()], ui.play)),
+            2: ("Zastavit komentář", with_dotted_frame(native[()], ui.stop)),
+            3: ("Zavřít", with_dotted_frame(native[()], ui.close_icon))}
     walk = []
     for step in range(5):
         press(driver, Keys.TAB)
         walk.append(focused(driver))
-        if step == 0:
-            web.compare_with_native(web.canvas_rgb(driver), native[("Tab",)],
-                                    "the frame with the slider focused", None, "")
-        if step == 1:
-            web.compare_with_native(web.canvas_rgb(driver), native[()],
-                                    "the frame with Komentář focused", None, "")
+        if step in cues:
+            what, expected = cues[step]
+            web.compare_with_native(web.canvas_rgb(driver), expected,
+                                    f"the frame with {what} focused", None, "")
     expected = ["slider Teplota tyče 20", "button Komentář", "button Zastavit komentář",
                 "button Zavřít", "out"]
     check(walk == expected, f"Tab walks {walk}, not {expected}")

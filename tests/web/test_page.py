@@ -21,6 +21,7 @@ from common import layout  # noqa: E402
 from common.images import write_ppm  # noqa: E402
 from common.screens import differing_pixels  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
 # FreeType without SSE2 flattens curves by halving, not by forward differences: in the first
@@ -96,9 +97,63 @@ def single_file(driver, site, native, native_end, close, shots):
     check(notices[0] == "#notices" and "The FreeType Project LICENSE" in notices[1]
           and "LIBERATION font software" in notices[1], "the single file does not carry its notices")
     click(driver, *close)
-    check(wait_for(lambda: "(F5)" in text_of(driver, "ended"), 3),
-          "after the close icon the page does not say how to start again")
+    check(wait_for(lambda: text_of(driver, "restart") != "", 3),
+          "after the close icon the single file offers no way to start again")
     shot(driver, shots, "single-file-ended")
+
+
+def start_again(driver, base, close, shots):
+    """After the close icon the end screen says so in the browser's language and has a button
+    that starts the program again: focused, so Enter takes it, and under a finger a tap."""
+    for tag, ended, label, how in (("cs-CZ", "Program skončil", "Spustit znovu", "Enter"),
+                                   ("en-GB", "The program has ended", "Start again", "tap")):
+        script = before_load(driver, language(tag))
+        try:
+            load(driver, base + "/index.html")
+            driver.execute_script("window.beforeRestart = true;")
+            click(driver, *close)
+            shown = wait_for(lambda: text_of(driver, "restart") == label, 3)
+            focused = driver.execute_script("return document.activeElement.id;")
+            check(shown and ended in text_of(driver, "ended") and focused == "restart",
+                  f"the end screen in {tag}: {text_of(driver, 'ended')!r}, focus on {focused!r}")
+            shot(driver, shots, f"ended-{tag}")
+            if not shown:
+                continue
+            if how == "Enter":
+                ActionChains(driver).send_keys(Keys.ENTER).perform()
+            else:
+                box = driver.execute_script(
+                    "const b = document.getElementById('restart').getBoundingClientRect();"
+                    "return [b.left + b.width / 2, b.top + b.height / 2];")
+                driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True})
+                try:
+                    driver.execute_cdp_cmd("Input.dispatchTouchEvent", {
+                        "type": "touchStart", "touchPoints": [{"x": box[0], "y": box[1]}]})
+                    driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+                finally:
+                    driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+            started = wait_for(lambda: driver.execute_script(
+                "const c = document.getElementById('canvas');"
+                "return window.beforeRestart === undefined && c.width > 0 &&"
+                " c.getContext('2d').getImageData(400, 300, 1, 1).data[3] > 0;"), 10)
+            check(started and text_of(driver, "restart") == "",
+                  f"in {tag}, {how} on the end screen's button did not start the program again")
+        finally:
+            forget(driver, script)
+
+
+def without_javascript(driver, base, site):
+    """With JavaScript turned off both pages say, in Czech and in English, that it is needed."""
+    driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": True})
+    try:
+        for url in (base + "/index.html", "file://" + os.path.abspath(os.path.join(site, "tarvelio.html"))):
+            driver.get(url)
+            time.sleep(0.5)
+            text = driver.find_element(By.TAG_NAME, "body").text
+            check("JavaScript" in text and "zapněte" in text and "turn it on" in text,
+                  f"{url} without JavaScript shows {text!r}")
+    finally:
+        driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": False})
 
 
 def without_simd(driver, base, site, native, shots):
@@ -189,32 +244,54 @@ def failed_start(driver, site, shots):
             server.server_close()
 
 
+def set_size(driver, width, height):
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+
+
+def toggle_box(driver):
+    """The full-screen toggle's rectangle on the page, None while it is hidden."""
+    return driver.execute_script(
+        "const b = document.getElementById('fullscreen').getBoundingClientRect();"
+        "return b.width ? [b.left, b.top, b.right, b.bottom] : null;")
+
+
+def over_window(box, width, height):
+    """Whether the rectangle overlaps the window, centred at the largest scale that fits."""
+    scale = min(width / WIDTH, height / HEIGHT)
+    left, top = (width - WIDTH * scale) / 2, (height - HEIGHT * scale) / 2
+    return not (box[2] <= left or box[0] >= left + WIDTH * scale or box[3] <= top or box[1] >= top + HEIGHT * scale)
+
+
 def fullscreen_toggle(driver, base, shots):
     """The toggle shows only where the black margin beside the centred window has room for it,
-    never over the window, and one click makes the page full screen."""
+    never over the window, also after a resize from a size where it was hidden; one click makes
+    the page full screen."""
     try:
         for width, height, shown in ((800, 600, False), (820, 600, False), (1024, 768, False),
                                      (800, 800, True), (1024, 600, True)):
-            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                                   {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+            set_size(driver, width, height)
             load(driver, base + "/index.html")
-            box = driver.execute_script(
-                "const b = document.getElementById('fullscreen').getBoundingClientRect();"
-                "return b.width ? [b.left, b.top, b.right, b.bottom] : null;")
+            box = toggle_box(driver)
             check((box is not None) == shown, f"at {width}x{height} the toggle is {'shown' if box else 'hidden'}")
-            if box:
-                scale = min(width / WIDTH, height / HEIGHT)
-                left, top = (width - WIDTH * scale) / 2, (height - HEIGHT * scale) / 2
-                apart = box[2] <= left or box[0] >= left + WIDTH * scale or box[3] <= top or box[1] >= top + HEIGHT * scale
-                check(apart, f"at {width}x{height} the toggle {box} lies over the window")
+            check(box is None or not over_window(box, width, height),
+                  f"at {width}x{height} the toggle {box} lies over the window")
         shot(driver, shots, "fullscreen-toggle")
         click(driver, (box[0] + box[2]) / 2, (box[1] + box[3]) / 2)
         check(wait_for(lambda: driver.execute_script("return document.fullscreenElement !== null;"), 3),
               "a click on the toggle did not make the page full screen")
+        driver.execute_script("if (document.fullscreenElement) document.exitFullscreen();")
+        set_size(driver, WIDTH, HEIGHT)
+        load(driver, base + "/index.html")
+        for width, height, shown in ((1100, 780, False), (800, 800, True), (1100, 780, False)):
+            set_size(driver, width, height)
+            time.sleep(0.3)
+            box = toggle_box(driver)
+            check((box is not None) == shown and (box is None or not over_window(box, width, height)),
+                  f"resized to {width}x{height} the toggle stands at {box}")
     finally:
         driver.execute_script("if (document.fullscreenElement) document.exitFullscreen();")
-        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                               {"width": WIDTH, "height": HEIGHT, "deviceScaleFactor": 1, "mobile": False})
+        set_size(driver, WIDTH, HEIGHT)
 
 
 def installable_offline(driver, site, shots):
@@ -253,6 +330,8 @@ def page_around(driver, base, args):
     driver.execute_cdp_cmd("Network.enable", {})
     driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})
     single_file(driver, args.site, native, native_end, close, args.shots)
+    start_again(driver, base, close, args.shots)
+    without_javascript(driver, base, args.site)
     without_simd(driver, base, args.site, native, args.shots)
     without_webassembly(driver, base, args.site, args.shots)
     loading_indicator(driver, base, args.shots)

@@ -220,6 +220,88 @@ def temperature_readouts(render_screen, ui, celsius):
     return region(native_render(render_screen, *keys), *ui.readouts)
 
 
+def reddish(rgb):
+    """How many pixels are the hovered commentary button's red."""
+    return sum(1 for i in range(0, len(rgb), 3) if rgb[i] > 150 and rgb[i + 1] < 100 and rgb[i + 2] < 100)
+
+
+# What WebKit sends when a mouse's press captured by the canvas ends: the pointer leaves with
+# the capture and comes back over the canvas, where it rests.
+WEBKIT_RELEASE = """
+const canvas = document.getElementById('canvas');
+const rect = canvas.getBoundingClientRect();
+const at = {clientX: rect.left + arguments[0], clientY: rect.top + arguments[1], pointerId: 1,
+            pointerType: 'mouse', isPrimary: true, button: -1, buttons: 0};
+for (const [type, bubbles] of [['pointerout', true], ['pointerleave', false],
+                               ['pointerover', true], ['pointerenter', false]]) {
+  canvas.dispatchEvent(new PointerEvent(type, {...at, bubbles}));
+}
+"""
+
+
+def hover_after_click_in_webkit(driver, url, ui):
+    """A mouse resting on the commentary button after clicking it keeps it red, though WebKit
+    lets the pointer leave and come back as the press's capture ends."""
+    load(driver, url)
+    click(driver, *ui.stop_point)  # the stop button: a click that leaves the page silent
+    mouse(driver, "mouseMoved", *ui.play_point)
+    time.sleep(0.3)
+    hovered = reddish(region(canvas_rgb(driver), *ui.play))
+    mouse(driver, "mousePressed", *ui.play_point, button="left", clickCount=1)
+    mouse(driver, "mouseReleased", *ui.play_point, button="left", clickCount=1)
+    driver.execute_script(WEBKIT_RELEASE, *ui.play_point)
+    time.sleep(0.3)
+    after = reddish(region(canvas_rgb(driver), *ui.play))
+    check(hovered > 20 and after == hovered,
+          f"after a click and WebKit's leave and enter, red pixels {hovered} -> {after}")
+    click(driver, *ui.stop_point)
+
+
+# Safari up to 14: Web Audio only by its prefixed name. The context is the tapped one, counted.
+WEBKIT_AUDIO_ONLY = """
+(() => {
+  const Tapped = window.AudioContext;
+  delete window.AudioContext;
+  window.contextsMade = 0;
+  window.webkitAudioContext = class extends Tapped {
+    constructor(options) { super(options); window.contextsMade++; }
+  };
+})();
+"""
+NO_AUDIO = "delete window.AudioContext; delete window.webkitAudioContext;"
+
+
+def older_audio(driver, url, ui):
+    """Where Web Audio has only its prefixed name the commentary sounds through it; where there
+    is no Web Audio at all a click on the commentary button raises nothing and the buttons
+    still hover."""
+    for script in (WEBKIT_AUDIO_ONLY, NO_AUDIO):
+        identifier = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": script})["identifier"]
+        try:
+            load(driver, url)
+            driver.execute_script(
+                "window.pageErrors = [];"
+                "window.addEventListener('error', (e) => window.pageErrors.push(String(e.message)));"
+                "window.addEventListener('unhandledrejection', (e) => window.pageErrors.push(String(e.reason)));")
+            click(driver, *ui.play_point)
+            if script is WEBKIT_AUDIO_ONLY:
+                heard = lambda: driver.execute_script("return window.tapped.findIndex((s) => s !== 0);") >= 0
+                check(wait_for(heard, 5) and driver.execute_script("return window.contextsMade;") == 1,
+                      "with webkitAudioContext alone the commentary made no sound through one context")
+                click(driver, *ui.stop_point)
+                continue
+            errors = driver.execute_script("return window.pageErrors;")
+            check(errors == [], f"without Web Audio the commentary button raised {errors}")
+            mouse(driver, "mouseMoved", *ui.stop_point)
+            time.sleep(0.3)
+            mouse(driver, "mouseMoved", *ui.play_point)
+            time.sleep(0.3)
+            check(reddish(region(canvas_rgb(driver), *ui.play)) > 20,
+                  "without Web Audio the commentary button no longer hovers")
+        finally:
+            driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": identifier})
+
+
 def wheel_by_distance(driver, url, ui, render_screen):
     """Ten touchpad steps of 10 px move the slider as far as one mouse notch of 100 px: 1 °C."""
     load(driver, url)
@@ -404,7 +486,6 @@ def program_in_page(driver, base, args):
     mouse(driver, "mouseMoved", *ui.play_point)
     time.sleep(0.3)
     hovered = region(canvas_rgb(driver), *ui.play)
-    reddish = lambda rgb: sum(1 for i in range(0, len(rgb), 3) if rgb[i] > 150 and rgb[i + 1] < 100 and rgb[i + 2] < 100)
     print(f"test_web: hover, red pixels {reddish(button)} -> {reddish(hovered)}")
     check(reddish(hovered) > reddish(button) + 20, f"hover: red pixels {reddish(button)} -> {reddish(hovered)}")
 
@@ -432,6 +513,8 @@ def program_in_page(driver, base, args):
     loud = driver.execute_script("return window.tapped.filter((s) => s !== 0).length;")
     check(loud == 0, f"after stop, {loud} samples still sound")
 
+    hover_after_click_in_webkit(driver, url, ui)
+    older_audio(driver, url, ui)
     wheel_by_distance(driver, url, ui, render_screen=args.render_screen)
     fingers(driver, url, ui, args.render_screen, native)
     resizes(driver, url)

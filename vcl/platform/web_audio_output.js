@@ -3,14 +3,20 @@
 // lists the Module properties.
 mergeInto(LibraryManager.library, {
   // Plays the samples from the first, in place of the sound that plays; 0 when the page has no
-  // audio (no context can be made).
+  // audio (no context can be made). Called within the click that asked for it, where the browser
+  // lets a context be made and resumed. Safari up to 14 has Web Audio only by its prefixed name,
+  // and its context may not take options.
   tarvelio_play_samples: function (samples, count, channels, rate) {
     const sound = Module.tarvelioSound || (Module.tarvelioSound = {context: null, source: null});
     if (sound.source) { sound.source.stop(); sound.source = null; }
-    try {
-      if (!sound.context) sound.context = new AudioContext({sampleRate: 44100});
-    } catch (e) {
-      return 0;
+    if (!sound.context) {
+      const Context = window.AudioContext || window.webkitAudioContext;
+      if (!Context) return 0;
+      try {
+        sound.context = new Context({sampleRate: 44100});
+      } catch (e) {
+        try { sound.context = new Context(); } catch (again) { return 0; }
+      }
     }
     const frames = Math.floor(count / channels);
     const buffer = sound.context.createBuffer(channels, frames, rate);

@@ -66,6 +66,11 @@ mergeInto(LibraryManager.library, {
       },
       pointerleave: function (e) {
         if (holder === null && e.pointerType === 'mouse') send(PagePointerEvent.Leave, e, 0);
+      },
+      // WebKit lets a captured mouse leave and enter again as its press ends: what it rests on
+      // is hovered at once, not only once it moves.
+      pointerenter: function (e) {
+        if (holder === null && e.pointerType === 'mouse') send(PagePointerEvent.Move, e, 0);
       }
     };
     for (const name in listeners) canvas.addEventListener(name, listeners[name]);
