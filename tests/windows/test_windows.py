@@ -358,7 +358,8 @@ def check_start_failure_box(c, s, exe, work):
     s.grab().save_png(os.path.join(work, "start-failure-box.png"))
     c.check("Nelze se připojit k obrazovce" in s.program_output(),
             "the report also goes to standard error, in Czech", s.program_output())
-    s.xdotool("windowactivate", "--sync", boxes[-1], "key", "Return")
+    # No window manager here to activate it: the keyboard focus is given to the box itself.
+    s.xdotool("windowfocus", "--sync", boxes[-1], "key", "Return")
     c.equal(s.wait_exit(20000), 1, "OK ends the program with 1")
 
 
