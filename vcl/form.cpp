@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <utility>
 
 #include "vcl/application.h"
 #include "vcl/exception.h"
@@ -164,20 +165,24 @@ int TForm::PointerReach() const {
   return static_cast<int>(std::ceil(pointerReach_ / scale_));
 }
 
-void TForm::SetActiveControl(TControl* control) {
-  if (control == activeControl_) return;
-  TControl* previous = activeControl_;
-  activeControl_ = control;
+namespace {
+
+// Moves a focus (the keyboard's, or the page's) to another control; both repaint their cue.
+void MoveFocus(TControl*& holder, TControl* control) {
+  if (control == holder) return;
+  TControl* previous = std::exchange(holder, control);
   if (previous != nullptr) previous->FocusChanged();
   if (control != nullptr) control->FocusChanged();
 }
 
+}  // namespace
+
+void TForm::SetActiveControl(TControl* control) {
+  MoveFocus(activeControl_, control);
+}
+
 void TForm::SetAccessibleFocus(TControl* control) {
-  if (control == accessibleFocus_) return;
-  TControl* previous = accessibleFocus_;
-  accessibleFocus_ = control;
-  if (previous != nullptr) previous->FocusChanged();
-  if (control != nullptr) control->FocusChanged();
+  MoveFocus(accessibleFocus_, control);
 }
 
 void TForm::ControlVisibilityChanged(TControl* control) {
