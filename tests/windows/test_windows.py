@@ -315,10 +315,20 @@ def shows(s, expected, timeout_ms=20000):
 
 
 def start(c, s, exe, what, locale="C.UTF-8", **env):
-    """Starts the program in the user locale given (Wine takes it from LANG and LC_ALL)."""
-    s.launch(exe, env={"LANG": locale, "LC_ALL": locale, **env})
-    window = s.wait_window(os.path.basename(exe))
-    return c.check(window is not None, f"{what}: the window shows", s.program_output()) and window
+    """Starts the program in the user locale given (Wine takes it from LANG and LC_ALL).
+    Once in CI a first start in a new prefix showed no window in a minute, silently, where it
+    takes 4-6 s; the next start was normal. What was seen is printed, and it is started once
+    more: a second start with no window fails."""
+    name = os.path.basename(exe)
+    for attempt in (1, 2):
+        s.launch(exe, env={"LANG": locale, "LC_ALL": locale, **env})
+        window = s.wait_window(name)
+        if window is not None or attempt == 2:
+            break
+        print(f"# {what}: no window in 60 s ({s.no_window_seen(name)}, output "
+              f"{s.program_output()!r}); starting it once more", flush=True)
+    seen = "" if window else f"{s.no_window_seen(name)}, output {s.program_output()!r}"
+    return c.check(window is not None, f"{what}: the window shows", seen) and window
 
 
 def disk_samples(path):

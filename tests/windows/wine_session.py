@@ -175,6 +175,16 @@ class WineSession(Session):
 
         return found[-1] if wait_until(timeout_ms, visible, 0.1) else None
 
+    def no_window_seen(self, exe_name):
+        """What is known when the program's window did not come: whether its process still runs,
+        the windows the display has, and a picture of the screen beside the prefix."""
+        state = "running" if self.program and self.program.poll() is None else (
+            f"ended with {self.program.returncode}" if self.program else "not started")
+        names = [self.tool("xdotool", "getwindowname", wid).strip() or wid
+                 for wid in self.tool("xdotool", "search", "--onlyvisible", "--name", "").split()]
+        self.grab().save_png(os.path.join(self.work, f"no-window-{exe_name}.png"))
+        return f"wine64 {state}; visible windows: {names or 'none'}"
+
     def wait_colour(self, x, y, colour, timeout_ms=60000):
         """Whether the screen shows the colour ("RRGGBB") at (x, y) within the time: how the
         first frame is seen, the same way for every program."""
