@@ -121,37 +121,50 @@ bool AnswersPointer(const TControl& control) {
 }  // namespace
 
 // For a finger, a control that answers the pointer wins over a passive one drawn above it, and
-// failing both, the first whose target grown to a fingertip holds the point.
+// failing both, the one nearest the point whose target grown by a fingertip holds it: controls
+// closer together than a fingertip share the space between them.
 TControl* TForm::ControlAt(Point p) const {
   const int reach = PointerReach();
   TControl* passive = nullptr;
   for (std::size_t i = controls_.size(); i-- > 0;) {  // topmost first
     TControl& control = *controls_[i];
-    if (control.Visible() && PointerArea(control).Contains(p) &&
+    if (control.Visible() && HeldArea(control).Contains(p) &&
         control.HitTest({p.x - control.Left(), p.y - control.Top()})) {
       if (reach == 0 || AnswersPointer(control)) return &control;
       if (passive == nullptr) passive = &control;
     }
   }
   if (reach == 0) return nullptr;
+  TControl* nearest = nullptr;
+  int nearestDistance = 0;
   for (std::size_t i = controls_.size(); i-- > 0;) {
     TControl& control = *controls_[i];
-    if (control.Visible() && AnswersPointer(control) && PointerArea(control).Contains(p)) {
-      return &control;
+    if (!control.Visible() || !AnswersPointer(control) || !PointerArea(control).Contains(p)) {
+      continue;
+    }
+    const int distance = control.BoundsRect().DistanceTo(p);
+    if (nearest == nullptr || distance < nearestDistance) {
+      nearest = &control;
+      nearestDistance = distance;
     }
   }
-  return passive;
+  return nearest != nullptr ? nearest : passive;
 }
 
 // A control that shrinks when the pointer comes (a button whose hovered picture is smaller)
 // keeps the place it had until the pointer leaves that place, so a pointer resting on the
-// edge does not flip it back and forth. For a finger, a small target grows to a fingertip.
+// edge does not flip it back and forth.
+Rect TForm::HeldArea(const TControl& control) const {
+  const Rect area = control.BoundsRect();
+  return &control == hover_ ? area.United(hoverArea_) : area;
+}
+
+// For a finger, a target grows by half a fingertip all round: a finger whose edge touches it
+// takes it.
 Rect TForm::PointerArea(const TControl& control) const {
-  Rect area = control.BoundsRect();
-  if (&control == hover_) area = area.United(hoverArea_);
   const int reach = PointerReach();
-  if (reach > 0 && AnswersPointer(control)) area = area.United(area.GrownTo(reach));
-  return area;
+  const Rect area = HeldArea(control);
+  return reach > 0 && AnswersPointer(control) ? area.Inflated(reach / 2) : area;
 }
 
 void TForm::SetPointer(PointerKind kind, int reach) {

@@ -78,12 +78,11 @@ class TForm : public TObject {
   // The control that takes the pointer at p (topmost first), and where a control does.
   TControl* ControlAt(Point p) const;
   Rect PointerArea(const TControl& control) const;
-  // What points at the form from here on, and for a finger the least size of a target in canvas
-  // pixels (0 for a precise pointer): small targets that answer the pointer take a finger
-  // anywhere in that size around their centre, nothing drawn changes, and a finger shows no
-  // tooltip.
+  // What points at the form from here on, and for a finger how many canvas pixels a fingertip
+  // covers across (0 for a precise pointer): targets that answer the pointer take a finger
+  // whose tip touches them, nothing drawn changes, and a finger shows no tooltip.
   void SetPointer(PointerKind kind, int reach);
-  // The least size of a target for the pointer now, in design pixels; 0 for a precise pointer.
+  // A fingertip across for the pointer now, in design pixels; 0 for a precise pointer.
   int PointerReach() const;
   TControl* ActiveControl() const { return activeControl_; }
   // Focus frames stay hidden from someone who only uses the mouse: they appear once a key has
@@ -151,6 +150,8 @@ class TForm : public TObject {
   bool SetEvent(std::string_view name, const EventHandler& handler);
 
  private:
+  // Where the control takes the pointer as drawn, before a fingertip grows it.
+  Rect HeldArea(const TControl& control) const;
   void ShowTooltip();
   void HideTooltip();
   void PaintTooltip(Painter& painter) const;

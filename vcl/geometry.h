@@ -39,11 +39,13 @@ struct Rect {
     const int t = std::min(top, o.top);
     return {l, t, std::max(Right(), o.Right()) - l, std::max(Bottom(), o.Bottom()) - t};
   }
-  // At least `least` wide and high, around the same centre; as large as it was where larger.
-  Rect GrownTo(int least) const {
-    const int w = std::max(width, least);
-    const int h = std::max(height, least);
-    return {left - (w - width) / 2, top - (h - height) / 2, w, h};
+  // Grown by `by` on every side.
+  Rect Inflated(int by) const { return {left - by, top - by, width + 2 * by, height + 2 * by}; }
+  // How far p lies outside, along the axis it is farthest on; 0 inside.
+  int DistanceTo(Point p) const {
+    const int dx = std::max({left - p.x, p.x - (Right() - 1), 0});
+    const int dy = std::max({top - p.y, p.y - (Bottom() - 1), 0});
+    return std::max(dx, dy);
   }
   friend bool operator==(const Rect&, const Rect&) = default;
 };

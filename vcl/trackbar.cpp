@@ -130,9 +130,9 @@ void TTrackBar::MoveBy(int delta) {
 void TTrackBar::MouseDown(MouseButton button, Point p) {
   if (button != MouseButton::Left) return;
   const Rect thumb = ThumbRect();
-  // A finger takes the thumb anywhere within a fingertip of its centre.
+  // A finger takes the thumb wherever the fingertip touches it.
   const int reach = Parent() != nullptr ? Parent()->PointerReach() : 0;
-  if (thumb.GrownTo(reach).Contains(p)) {
+  if (thumb.Inflated(reach / 2).Contains(p)) {
     dragging_ = true;
     dragOffset_ = p.x - ThumbCentreAt(position_);
     return;

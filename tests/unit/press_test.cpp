@@ -142,6 +142,27 @@ TEST_F(Press, AFingerTakesSmallTargetsWithinItsReach) {
   EXPECT_EQ(Temperature(), 60) << "the finger did not drag the thumb";
 }
 
+// A fingertip's edge is enough: a finger 10 px beside a button, on any side away from its
+// neighbour, takes it (on a phone in portrait the stop button is 12 x 13 CSS px), and between two
+// buttons closer together than a fingertip the nearer one takes the tap. Komentář is at
+// (16, 560) 94 x 27, the stop button at (128, 560) 25 x 27, the close icon at (776, 8) 10 x 10.
+TEST_F(Press, AFingerBesideAButtonTakesIt) {
+  const struct {
+    Point at;
+    vcl::TControl* taken;
+  } cases[] = {
+      {{6, 570}, Form1->Image21},     {{60, 550}, Form1->Image21},  {{60, 596}, Form1->Image21},
+      {{112, 573}, Form1->Image21},   {{126, 573}, Form1->Image22}, {{162, 573}, Form1->Image22},
+      {{140, 550}, Form1->Image22},   {{140, 596}, Form1->Image22}, {{766, 12}, Form1->Image1},
+      {{780, 27}, Form1->Image1},
+  };
+  for (const auto& c : cases) {
+    clicked = nullptr;
+    Tap(OnScreen(c.at));
+    EXPECT_EQ(clicked, c.taken) << "a finger at " << c.at.x << ", " << c.at.y;
+  }
+}
+
 // A finger leaves nothing hovered once it lifts (no button stays red) and never brings up a
 // tooltip; the mouse resting on the slider does.
 TEST_F(Press, AFingerLeavesNoHoverAndNoTooltip) {

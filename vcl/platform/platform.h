@@ -166,7 +166,7 @@ struct Event {
   int width = 0;      // ScreenResized: the surface's new size
   int height = 0;
   // Pointer events: what points, and for a coarse pointer (a finger) how many surface pixels a
-  // fingertip covers, the least a target should measure for it; 0 for a precise pointer.
+  // fingertip covers across (a target within half of that takes it); 0 for a precise pointer.
   PointerKind pointer = PointerKind::Mouse;
   int reach = 0;
   double scale = 1.0;  // ScaleChanged: the desktop's new scaling
