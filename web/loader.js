@@ -4,7 +4,7 @@
 // program's reports, its abort and its end a place on the page instead of the console.
 // TARVELIO_SINGLE_FILE is set by the page: true where the module follows inline in this file;
 // so is TARVELIO_WINDOW, the main window's size as drawn (web/CMakeLists.txt reads it from the
-// window's description).
+// window's description), and TARVELIO_MODULE_SIZES, each served module's size in bytes.
 (function () {
   'use strict';
   var czech = /^cs\b/i.test(navigator.language || '');
@@ -14,26 +14,26 @@
     noWasm: 'Tento prohlížeč neumí WebAssembly, a proto v něm Tarvelio nepoběží. ' +
       'Otevřete stránku v novějším prohlížeči: Chrome nebo Edge od verze 91, Firefox od verze 89, ' +
       'Safari od verze 16.4.',
-    noSimd: 'Tento prohlížeč neumí WebAssembly SIMD, které tento soubor potřebuje. ' +
-      'Otevřete ho v novějším prohlížeči (Chrome nebo Edge od verze 91, Firefox od verze 89, ' +
-      'Safari od verze 16.4), nebo spusťte Tarvelio ze stránky na webovém serveru: ta má verzi i bez SIMD.',
     failed: 'Program se nepodařilo spustit:',
     ended: 'Program skončil.',
     restart: 'Spustit znovu',
     fullscreen: 'Celá obrazovka',
+    licence: 'Licence',
+    back: '← Zpět k programu',
+    turn: 'Otočte zařízení na šířku: okno bude větší.',
     ok: 'OK'
   } : {
     loading: 'Loading Tarvelio…',
     starting: 'Starting…',
     noWasm: 'This browser has no WebAssembly, so Tarvelio cannot run in it. ' +
       'Open the page in a newer browser: Chrome or Edge 91, Firefox 89, Safari 16.4 or later.',
-    noSimd: 'This browser has no WebAssembly SIMD, which this file needs. Open it in a newer ' +
-      'browser (Chrome or Edge 91, Firefox 89, Safari 16.4 or later), or start Tarvelio from the ' +
-      'page on a web server: it has a version without SIMD.',
     failed: 'The program could not start:',
     ended: 'The program has ended.',
     restart: 'Start again',
     fullscreen: 'Full screen',
+    licence: 'Licences',
+    back: '← Back to the program',
+    turn: 'Turn the device sideways for a larger window.',
     ok: 'OK'
   };
 
@@ -58,6 +58,7 @@
     halted = true;
     show(text, false);
     status.className = 'message';
+    placePageControls();
   }
 
   // The desktop shows a start-up fault in a box with the program's title and an OK button.
@@ -81,20 +82,29 @@
       10, 8, 1, 6, 0, 0x41, 0, 0xfd, 0x0f, 0x0b]));
   }
 
-  // The toggle sits in the page's top right corner, which is black only where the window,
-  // centred at the largest scale that fits (the program's default on a page), leaves a margin
-  // wider or taller than the toggle.
-  function placeFullscreenToggle() {
-    var toggle = document.getElementById('fullscreen');
+  // The page's own controls (full screen, the licences) stand together in the top right corner
+  // of the black margin the window leaves, centred at the largest scale that fits (the
+  // program's default on a page): a column beside the window, a row above it; hidden where that
+  // margin has no room for them, never over the window. Below a window drawn at less than half
+  // its size on a portrait screen, a hint says that turning the device helps.
+  function placePageControls() {
+    var corner = document.getElementById('corner');
+    var turn = document.getElementById('turn');
     var width = window.innerWidth, height = window.innerHeight;
     var design = TARVELIO_WINDOW;
     var fit = Math.min(width / design.width, height / design.height);
-    var margin = Math.max((width - design.width * fit) / 2, (height - design.height * fit) / 2);
-    // A hidden toggle measures 0: its size is taken while it shows.
-    toggle.hidden = false;
-    var size = Math.max(toggle.offsetWidth, toggle.offsetHeight);
-    toggle.hidden = halted || !fullscreenEnabled() || margin < size + 16 ||
-      document.body.classList.contains('ended');
+    var side = (width - design.width * fit) / 2, band = (height - design.height * fit) / 2;
+    var ended = document.body.classList.contains('ended');
+    document.getElementById('fullscreen').hidden = !fullscreenEnabled();
+    // A hidden element measures 0: each is measured while it shows.
+    corner.hidden = false;
+    corner.className = side >= band ? 'column' : '';
+    var fits = side >= band ? corner.offsetWidth + 16 <= side : corner.offsetHeight + 16 <= band;
+    corner.hidden = halted || ended || !fits;
+    turn.hidden = false;
+    var small = height > width && fit < 0.5 && turn.offsetHeight + 16 <= band;
+    turn.style.top = Math.round(height - band + (band - turn.offsetHeight) / 2) + 'px';
+    turn.hidden = halted || ended || !small;
   }
 
   // Older iPads' Safari knows full screen only by its prefixed names.
@@ -112,19 +122,46 @@
     }
   }
 
-  function setUpFullscreen() {
+  function setUpPageControls() {
     var toggle = document.getElementById('fullscreen');
     toggle.title = say.fullscreen;
     toggle.setAttribute('aria-label', say.fullscreen);
-    toggle.hidden = false;  // measured before it is placed
     toggle.onclick = function () {
       toggleFullscreen();
       canvas.focus();
     };
-    window.addEventListener('resize', placeFullscreenToggle);
-    document.addEventListener('fullscreenchange', placeFullscreenToggle);
-    document.addEventListener('webkitfullscreenchange', placeFullscreenToggle);
-    placeFullscreenToggle();
+    document.getElementById('turn-text').textContent = say.turn;
+    ['licence', 'ended-licence'].forEach(function (id) {
+      var link = document.getElementById(id);
+      link.textContent = say.licence;
+      // The served page's notices are a page of their own: beside the program, not instead.
+      if (!TARVELIO_SINGLE_FILE) link.target = '_blank';
+    });
+    window.addEventListener('resize', placePageControls);
+    document.addEventListener('fullscreenchange', placePageControls);
+    document.addEventListener('webkitfullscreenchange', placePageControls);
+    placePageControls();
+    if (TARVELIO_SINGLE_FILE) setUpNotices();
+  }
+
+  // The single file shows its notices over the program. While they show, the keys are the
+  // browser's, scrolling them: the program's handler would take them for its slider. This one
+  // runs first, as it was added to the window first.
+  function setUpNotices() {
+    var notices = document.getElementById('notices');
+    document.getElementById('notices-back').textContent = say.back;
+    function shown() { return window.location.hash === '#notices'; }
+    ['keydown', 'keyup'].forEach(function (type) {
+      window.addEventListener(type, function (e) {
+        if (!shown()) return;
+        e.stopImmediatePropagation();
+        if (type === 'keydown' && e.key === 'Escape') window.location.hash = '';
+      }, true);
+    });
+    function follow() {
+      if (shown()) notices.focus(); else canvas.focus();
+    }
+    window.addEventListener('hashchange', follow);
   }
 
   // What the browser's language writes between whole and decimal part, for the program's
@@ -160,6 +197,7 @@
     restart.textContent = say.restart;
     restart.onclick = function () { window.location.reload(); };
     restart.hidden = false;
+    document.getElementById('ended-licence').hidden = false;
     restart.focus();
   }
 
@@ -172,7 +210,7 @@
     onAbort: function (what) { report(document.title, say.failed + '\n' + what); },
     onExit: function () {
       document.body.classList.add('ended');
-      placeFullscreenToggle();
+      placePageControls();
       if (!halted) showEnd();
     },
     tarvelioReport: report
@@ -190,7 +228,7 @@
   var simd = canRun && hasSimd();
   if (canRun && !TARVELIO_SINGLE_FILE) name = download(simd ? 'index' : 'nosimd');
 
-  setUpFullscreen();
+  setUpPageControls();
   canvas.focus();
   if (!canRun) {
     stop(say.noWasm);
@@ -198,11 +236,7 @@
     Module.instantiateWasm = function () { return {}; };
     return;
   }
-  if (TARVELIO_SINGLE_FILE && !simd) {
-    stop(say.noSimd);
-    Module.instantiateWasm = function () { return {}; };
-    return;
-  }
+  if (TARVELIO_SINGLE_FILE) fromThisFile(simd);
   // Until the runtime is up: the download's progress on the served page; the single file has
   // its module already.
   if (name) show(say.loading, true); else show(say.starting, false);
@@ -211,7 +245,9 @@
   // The served page: the module with SIMD, or the one without, downloaded while the program's
   // JavaScript arrives; compiled as it streams in.
   function download(which) {
-    var compiled = fetch(which + '.wasm').then(counted).then(function (response) {
+    var compiled = fetch(which + '.wasm').then(function (response) {
+      return counted(response, which);
+    }).then(function (response) {
       var streams = typeof WebAssembly.compileStreaming === 'function' &&
         response.headers.get('Content-Type') === 'application/wasm';
       return streams ? WebAssembly.compileStreaming(response)
@@ -235,9 +271,68 @@
     return which;
   }
 
-  function counted(response) {
+  // The single file carries its module in an element, and the module without SIMD as the
+  // changes that make it from that one (web/site_files.py writes both): a school's copy on a
+  // USB stick runs on the older tablets too, for a few per cent more file.
+  function fromThisFile(withSimd) {
+    Module.instantiateWasm = function (imports, receive) {
+      // In the promise: a damaged file's error is reported like any other.
+      Promise.resolve().then(function () {
+        var module = bytesOf('module');
+        return WebAssembly.instantiate(
+          withSimd ? module : patched(module, bytesOf('module-nosimd')), imports);
+      }).then(function (result) {
+        mark('instantiated');
+        receive(result.instance, result.module);
+      }).catch(function (e) { report(document.title, say.failed + '\n' + e); });
+      return {};
+    };
+    Module.tarvelioModule = withSimd ? 'index' : 'nosimd';
+  }
+
+  function bytesOf(id) {
+    var text = atob(document.getElementById(id).textContent);
+    var bytes = new Uint8Array(text.length);
+    for (var i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+    return bytes;
+  }
+
+  // The reverse of site_files.py's module_delta: copies out of base between literal bytes.
+  function patched(base, delta) {
+    var at = 0;
+    function number() {
+      var value = 0, shift = 0, byte;
+      do {
+        byte = delta[at++];
+        value += (byte & 127) * Math.pow(2, shift);
+        shift += 7;
+      } while (byte & 128);
+      return value;
+    }
+    var out = new Uint8Array(number());
+    var written = 0, copiedTo = 0;
+    while (at < delta.length) {
+      var literal = number();
+      out.set(delta.subarray(at, at + literal), written);
+      at += literal;
+      written += literal;
+      var length = number();
+      if (!length) break;
+      var move = number();
+      var start = copiedTo + (move % 2 ? -(move + 1) / 2 : move / 2);
+      out.set(base.subarray(start, start + length), written);
+      written += length;
+      copiedTo = start + length;
+    }
+    if (written !== out.length) throw new Error('the module without SIMD is damaged');
+    return out;
+  }
+
+  // The progress is of the module's own bytes, which the stream gives whatever the server did:
+  // a compressing server's Content-Length counts other bytes (or it sends none at all).
+  function counted(response, which) {
     if (!response.ok) throw new Error(response.url + ': ' + response.status);
-    var total = Number(response.headers.get('Content-Length')) || 0;
+    var total = TARVELIO_MODULE_SIZES[which] || 0;
     if (!response.body || typeof TransformStream !== 'function' || !total) return response;
     var received = 0;
     var body = response.body.pipeThrough(new TransformStream({

@@ -6,14 +6,21 @@
       from: FreeType's credit and licence, libjpeg-turbo's and the Independent JPEG Group's,
       the fonts' licence (Debian's Liberation fonts: the GPL version 2 with a font exception,
       whose text is left out where the system has none), and ours.
-  site_files.py single OUT PAGE NOTICES
-      tarvelio.html: the single file as emscripten linked it, with the notices as a section
+  site_files.py single OUT PAGE NOSIMD_MODULE NOTICES
+      tarvelio.html: the single file as emscripten linked it, with its module taken out of the
+      program's JavaScript into an element of its own, the module without SIMD beside it as
+      the changes that make it from the first (see module_delta), and the notices as a section
       of its own page, shown by its licence link.
+  site_files.py page OUT TEMPLATE MODULE...
+      index.html: the page with each module's size in bytes, as the loader's progress counts
+      them (a compressing server's Content-Length is the compressed size, or there is none).
   site_files.py service-worker OUT TEMPLATE FILE...
       sw.js: its cache named after a digest of what it holds, so a new build is a new cache.
 """
 
+import base64
 import hashlib
+import json
 import os
 import re
 import sys
@@ -58,15 +65,82 @@ def notices(out, freetype, libjpeg, fonts_copyright, gpl2, license_path):
     write(out, b"".join(parts))
 
 
-def single(out, page_path, notices_path):
+# How emscripten's single file carries its module: a data: address in its JavaScript.
+INLINE_MODULE = re.compile(r'wasmBinaryFile="data:application/octet-stream;base64,([A-Za-z0-9+/=]*)"')
+
+
+def single(out, page_path, nosimd_path, notices_path):
     with open(notices_path, encoding="utf-8") as f:
         text = f.read()
     body = text[text.index("<body>") + len("<body>") : text.index("</body>")]
     with open(page_path, encoding="utf-8") as f:
         page = f.read()
-    if page.count("<!--notices-->") != 1:
-        sys.exit(f"site_files: {page_path} has no single place for the notices")
-    write(out, page.replace("<!--notices-->", body).encode("utf-8"))
+    for marker in ("<!--notices-->", "<!--modules-->"):
+        if page.count(marker) != 1:
+            sys.exit(f"site_files: {page_path} has no single place for {marker}")
+    found = INLINE_MODULE.findall(page)
+    if len(found) != 1:
+        sys.exit(f"site_files: {page_path} holds {len(found)} inline modules, not one")
+    module = base64.b64decode(found[0])
+    with open(nosimd_path, "rb") as f:
+        delta = module_delta(module, f.read())
+    # The loader instantiates the module itself (Module.instantiateWasm): the program's own
+    # address is left empty rather than the module being carried twice.
+    page = INLINE_MODULE.sub('wasmBinaryFile="data:application/octet-stream;base64,"', page)
+    data = ('<script type="application/octet-stream" id="module">' + found[0] + "</script>\n"
+            '<script type="application/octet-stream" id="module-nosimd">'
+            + base64.b64encode(delta).decode("ascii") + "</script>")
+    page = page.replace("<!--modules-->", data).replace("<!--notices-->", body)
+    write(out, page.encode("utf-8"))
+
+
+def varint(value):
+    out = bytearray()
+    while value > 0x7F:
+        out.append(value & 0x7F | 0x80)
+        value >>= 7
+    out.append(value)
+    return bytes(out)
+
+
+def module_delta(base, target, block=8):
+    """The changes that make target from base, for web/loader.js's patched(): the target's
+    length, then pieces of [literal length, literal bytes, copy length, and where the copy
+    has a length, its start in base less the end of the previous copy, zigzag-coded]. The two
+    modules differ only where FreeType flattens curves, so nearly all of target is copies."""
+    starts = {}
+    for at in range(len(base) - block + 1):
+        starts.setdefault(base[at:at + block], at)
+    out = bytearray(varint(len(target)))
+    literal = bytearray()
+    at, copied_to = 0, 0
+    while at < len(target):
+        start = starts.get(target[at:at + block]) if at + block <= len(target) else None
+        if start is None:
+            literal.append(target[at])
+            at += 1
+            continue
+        length = block
+        while (at + length < len(target) and start + length < len(base)
+               and base[start + length] == target[at + length]):
+            length += 1
+        move = start - copied_to
+        out += varint(len(literal)) + literal + varint(length)
+        out += varint(move * 2 if move >= 0 else -move * 2 - 1)
+        literal = bytearray()
+        at += length
+        copied_to = start + length
+    out += varint(len(literal)) + literal + varint(0)
+    return bytes(out)
+
+
+def page(out, template, modules):
+    sizes = {os.path.splitext(os.path.basename(path))[0]: os.path.getsize(path) for path in modules}
+    with open(template, encoding="utf-8") as f:
+        text = f.read()
+    if text.count("{{MODULE_SIZES}}") != 1:
+        sys.exit(f"site_files: {template} has no single place for the modules' sizes")
+    write(out, text.replace("{{MODULE_SIZES}}", json.dumps(sizes)).encode("utf-8"))
 
 
 def service_worker(out, template, files):
@@ -89,9 +163,11 @@ def write(out, data):
 
 
 def main(argv):
-    commands = {"notices": (notices, 6), "single": (single, 3)}
+    commands = {"notices": (notices, 6), "single": (single, 4)}
     if len(argv) >= 2 and argv[1] in commands and len(argv) == 2 + commands[argv[1]][1]:
         commands[argv[1]][0](*argv[2:])
+    elif len(argv) >= 5 and argv[1] == "page":
+        page(argv[2], argv[3], argv[4:])
     elif len(argv) >= 5 and argv[1] == "service-worker":
         service_worker(argv[2], argv[3], argv[4:])
     else:

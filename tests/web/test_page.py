@@ -1,16 +1,21 @@
 #!/usr/bin/python3
 """The page around the program, in headless chromium: the single file opened from disk, the
-module without SIMD, the messages where the browser cannot run it, the loading indicator, the
-report of a failed start, the full-screen toggle, and the installable app that works offline.
+module without SIMD (served, and in the single file), the messages where the browser cannot
+run it, the loading indicator behind a compressing server, the report of a failed start, the
+full-screen toggle, and the installable app that works offline.
 
 usage: test_page.py SITE_DIR RENDER_SCREEN [--shots DIR]
 Exits 0 when every check passes, 1 with the failures listed, 77 when the browser is missing."""
 import base64
+import gzip
+import http.server
 import os
 import shutil
 import sys
 import tempfile
+import threading
 import time
+import zlib
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -157,25 +162,24 @@ def without_javascript(driver, base, site):
 
 
 def without_simd(driver, base, site, native, shots):
-    """Without SIMD the served page runs the fallback module, which differs from the desktop by
-    the measured glyph pixels; the single file, which has no fallback, says what it needs."""
+    """Without SIMD the served page runs the fallback module, and so does the single file, which
+    carries it; both differ from the desktop by the measured glyph pixels."""
     script = before_load(driver, FORCE_NO_SIMD)
+    single = "file://" + os.path.abspath(os.path.join(site, "tarvelio.html"))
     try:
-        load(driver, base + "/index.html")
-        module = driver.execute_script(
-            "return [Module.tarvelioModule, performance.getEntriesByType('resource')"
-            ".map((e) => e.name.split('/').pop()).filter((n) => n.endsWith('.wasm'))];")
-        check(module == ["nosimd", ["nosimd.wasm"]], f"without SIMD the page loaded {module}")
-        image = canvas_rgb(driver)
-        differ = differing_pixels(image[2], native[2]) if image[:2] == native[:2] else -1
-        print(f"test_page: the module without SIMD, {differ} pixels differ from the desktop's")
-        check(differ == NOSIMD_DIFFERENCE,
-              f"the module without SIMD differs in {differ} pixels, not {NOSIMD_DIFFERENCE}")
-        driver.get("file://" + os.path.abspath(os.path.join(site, "tarvelio.html")))
-        time.sleep(1)
-        message = text_of(driver, "status-text")
-        check("WebAssembly SIMD" in message and "Chrome" in message,
-              f"the single file without SIMD says {message!r}")
+        for what, url, fetched in (("the page", base + "/index.html", ["nosimd.wasm"]),
+                                   ("the single file", single, [])):
+            load(driver, url)
+            module = driver.execute_script(
+                "return [Module.tarvelioModule, performance.getEntriesByType('resource')"
+                ".map((e) => e.name.split('/').pop()).filter((n) => n.endsWith('.wasm'))];")
+            check(module == ["nosimd", fetched], f"without SIMD {what} loaded {module}")
+            image = canvas_rgb(driver)
+            differ = differing_pixels(image[2], native[2]) if image[:2] == native[:2] else -1
+            print(f"test_page: {what} without SIMD, {differ} pixels differ from the desktop's")
+            check(differ == NOSIMD_DIFFERENCE,
+                  f"{what} without SIMD differs in {differ} pixels, not {NOSIMD_DIFFERENCE}")
+        shot(driver, shots, "single-file-nosimd")
     finally:
         forget(driver, script)
 
@@ -197,25 +201,95 @@ def without_webassembly(driver, base, site, shots):
             forget(driver, script)
 
 
-def loading_indicator(driver, base, shots):
-    """On a slow link the page says it is loading and shows how far, then the program starts."""
+class CompressingServer:
+    """The site behind a server that gzips the modules, as common servers do: with the
+    compressed length, or streamed in chunks with none. Each module is sent in small pieces
+    (a slow link) and held once half of its compressed bytes are out, until released; how much
+    of the module those bytes decode to is known."""
+
+    PIECE = 16384
+
+    def __init__(self, site, with_length):
+        self.half_sent = threading.Event()
+        self.release = threading.Event()
+        self.decoded_share = None  # of the module, in what was sent before the hold
+        owner = self
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def __init__(self, *args, **kwargs):
+                super().__init__(*args, directory=site, **kwargs)
+
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                if not self.path.endswith(".wasm"):
+                    return super().do_GET()
+                with open(os.path.join(site, self.path.lstrip("/")), "rb") as f:
+                    module = f.read()
+                body = gzip.compress(module)
+                self.send_response(200)
+                self.send_header("Content-Type", "application/wasm")
+                self.send_header("Content-Encoding", "gzip")
+                self.send_header("Cache-Control", "no-store")
+                if with_length:
+                    self.send_header("Content-Length", str(len(body)))
+                else:
+                    self.send_header("Transfer-Encoding", "chunked")
+                self.end_headers()
+                half = len(body) // 2
+                for at in range(0, len(body), owner.PIECE):
+                    if at >= half and not owner.half_sent.is_set():
+                        owner.decoded_share = len(zlib.decompressobj(31).decompress(body[:at])) / len(module)
+                        owner.half_sent.set()
+                        owner.release.wait(30)
+                    piece = body[at:at + owner.PIECE]
+                    self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece) if not with_length else piece)
+                    self.wfile.flush()
+                    time.sleep(0.01)
+                if not with_length:
+                    self.wfile.write(b"0\r\n\r\n")
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.daemon_threads = True
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.base = f"http://127.0.0.1:{self.server.server_address[1]}"
+
+    def close(self):
+        self.release.set()
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def loading_indicator(driver, site, shots):
+    """On a slow link the page says it is loading and how far, by the module's own bytes also
+    where the server compresses them, then the program starts."""
     czech = before_load(driver, language("cs-CZ"))
     driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
-    driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
-        "offline": False, "latency": 20, "downloadThroughput": 1_000_000, "uploadThroughput": 1_000_000})
     try:
-        driver.get(base + "/index.html")
-        midway = wait_for(lambda: 0.2 < driver.execute_script(
-            "return document.getElementById('progress').value;") < 0.9, 10)
-        text = text_of(driver, "status-text")
-        check(midway and text == "Načítám Tarvelio…", f"while loading: progress seen {midway}, text {text!r}")
-        shot(driver, shots, "loading")
-        check(wait_for(lambda: text_of(driver, "status") == "" and driver.execute_script(
-            "return document.getElementById('canvas').width;") == WIDTH, 30),
-            "after loading, the indicator stays or the program does not start")
+        for with_length in (True, False):
+            what = "gzip with Content-Length" if with_length else "gzip in chunks, no length"
+            server = CompressingServer(site, with_length)
+            try:
+                driver.get(server.base + "/index.html")
+                held = server.half_sent.wait(20)
+                time.sleep(0.5)  # what was sent reaches the page
+                shown = driver.execute_script("return document.getElementById('progress').value;")
+                text = text_of(driver, "status-text")
+                share = server.decoded_share or 0
+                check(held and abs(shown - share) < 0.1 and text == "Načítám Tarvelio…",
+                      f"{what}: with {share:.2f} of the module sent the bar shows {shown:.2f}, "
+                      f"the text {text!r}")
+                shot(driver, shots, f"loading-{'length' if with_length else 'chunked'}")
+                server.release.set()
+                check(wait_for(lambda: text_of(driver, "status") == "" and driver.execute_script(
+                    "return document.getElementById('canvas').width;") == WIDTH, 30),
+                    f"{what}: after loading, the indicator stays or the program does not start")
+            finally:
+                server.close()
     finally:
-        driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
-            "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
         driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": False})
         forget(driver, czech)
 
@@ -249,34 +323,51 @@ def set_size(driver, width, height):
                            {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
 
 
-def toggle_box(driver):
-    """The full-screen toggle's rectangle on the page, None while it is hidden."""
+def box_of(driver, element_id):
+    """The element's rectangle on the page, None while it is hidden."""
     return driver.execute_script(
-        "const b = document.getElementById('fullscreen').getBoundingClientRect();"
-        "return b.width ? [b.left, b.top, b.right, b.bottom] : null;")
+        "const e = document.getElementById(arguments[0]);"
+        "if (!e || !e.getClientRects().length) return null;"
+        "const b = e.getBoundingClientRect(); return [b.left, b.top, b.right, b.bottom];", element_id)
+
+
+def window_box(width, height):
+    """The window's rectangle, centred at the largest scale that fits, and that scale."""
+    scale = min(width / WIDTH, height / HEIGHT)
+    left, top = (width - WIDTH * scale) / 2, (height - HEIGHT * scale) / 2
+    return (left, top, left + WIDTH * scale, top + HEIGHT * scale), scale
 
 
 def over_window(box, width, height):
-    """Whether the rectangle overlaps the window, centred at the largest scale that fits."""
-    scale = min(width / WIDTH, height / HEIGHT)
-    left, top = (width - WIDTH * scale) / 2, (height - HEIGHT * scale) / 2
-    return not (box[2] <= left or box[0] >= left + WIDTH * scale or box[3] <= top or box[1] >= top + HEIGHT * scale)
+    window = window_box(width, height)[0]
+    return not (box[2] <= window[0] or box[0] >= window[2] or box[3] <= window[1] or box[1] >= window[3])
 
 
-def fullscreen_toggle(driver, base, shots):
-    """The toggle shows only where the black margin beside the centred window has room for it,
-    never over the window, also after a resize from a size where it was hidden; one click makes
-    the page full screen."""
+def page_controls(driver, base, shots):
+    """The page's own controls (full screen, licences) stand together where the black margin
+    beside the centred window has room for them, never over the window, also after a resize
+    from a size where they were hidden, and come after the window's controls for Tab; one click
+    on the toggle makes the page full screen."""
     try:
         for width, height, shown in ((800, 600, False), (820, 600, False), (1024, 768, False),
                                      (800, 800, True), (1024, 600, True)):
             set_size(driver, width, height)
             load(driver, base + "/index.html")
-            box = toggle_box(driver)
-            check((box is not None) == shown, f"at {width}x{height} the toggle is {'shown' if box else 'hidden'}")
-            check(box is None or not over_window(box, width, height),
-                  f"at {width}x{height} the toggle {box} lies over the window")
-        shot(driver, shots, "fullscreen-toggle")
+            boxes = [box_of(driver, name) for name in ("corner", "fullscreen", "licence")]
+            check(all((box is not None) == shown for box in boxes),
+                  f"at {width}x{height} the corner's controls stand at {boxes}")
+            check(not any(box and over_window(box, width, height) for box in boxes),
+                  f"at {width}x{height} a control of the corner {boxes} lies over the window")
+        shot(driver, shots, "page-controls")
+        # Tab: the slider, the window's three buttons, then the page's own.
+        walk = []
+        for _ in range(6):
+            ActionChains(driver).send_keys(Keys.TAB).perform()
+            walk.append(driver.execute_script("return document.activeElement.id;"))
+        check(walk[4:] == ["fullscreen", "licence"], f"Tab walks {walk}")
+        check(driver.execute_script("return document.getElementById('licence').textContent;")
+              == "Licences", "the licence link has no English name")
+        box = boxes[1]
         click(driver, (box[0] + box[2]) / 2, (box[1] + box[3]) / 2)
         check(wait_for(lambda: driver.execute_script("return document.fullscreenElement !== null;"), 3),
               "a click on the toggle did not make the page full screen")
@@ -286,11 +377,84 @@ def fullscreen_toggle(driver, base, shots):
         for width, height, shown in ((1100, 780, False), (800, 800, True), (1100, 780, False)):
             set_size(driver, width, height)
             time.sleep(0.3)
-            box = toggle_box(driver)
+            box = box_of(driver, "corner")
             check((box is not None) == shown and (box is None or not over_window(box, width, height)),
-                  f"resized to {width}x{height} the toggle stands at {box}")
+                  f"resized to {width}x{height} the corner stands at {box}")
     finally:
         driver.execute_script("if (document.fullscreenElement) document.exitFullscreen();")
+        set_size(driver, WIDTH, HEIGHT)
+
+
+def sound_playing(driver):
+    return driver.execute_script(
+        "return Boolean(Module.tarvelioSound && Module.tarvelioSound.source);")
+
+
+def phone(driver, base, ui, shots):
+    """A 390 x 844 phone in portrait draws the window at less than half its size: below it a
+    hint says in Czech that turning helps, gone in landscape. A finger 10 CSS px beside
+    Komentář, the stop button and the close icon takes each."""
+    czech = before_load(driver, language("cs-CZ"))
+    driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+    try:
+        for width, height, shown in ((390, 844, True), (844, 390, False)):
+            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                "width": width, "height": height, "deviceScaleFactor": 3, "mobile": True})
+            load(driver, base + "/index.html")
+            hint = box_of(driver, "turn")
+            check((hint is not None) == shown and (hint is None or not over_window(hint, width, height)),
+                  f"at {width}x{height} the hint to turn stands at {hint}")
+            if shown:
+                text = text_of(driver, "turn-text")
+                check(text.startswith("Otočte zařízení"), f"the hint to turn says {text!r}")
+                shot(driver, shots, "phone-portrait")
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True})
+        load(driver, base + "/index.html")
+        (left, top, _, _), scale = window_box(390, 844)
+
+        def beside(rect, dx, dy):
+            """10 CSS px out from the middle of the given side of a window rectangle."""
+            x, y, w, h = rect
+            cx = left + (x + w / 2 + (w / 2) * dx) * scale + 10 * dx
+            cy = top + (y + h / 2 + (h / 2) * dy) * scale + 10 * dy
+            return round(cx), round(cy)
+
+        for what, at, done in (
+                ("above Komentář", beside(ui.play, 0, -1), lambda: sound_playing(driver)),
+                ("right of the stop button", beside(ui.stop, 1, 0), lambda: not sound_playing(driver)),
+                ("left of the close icon", beside(ui.close_icon, -1, 0),
+                 lambda: text_of(driver, "restart") != "")):
+            driver.execute_cdp_cmd("Input.dispatchTouchEvent",
+                                   {"type": "touchStart", "touchPoints": [{"x": at[0], "y": at[1]}]})
+            driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+            check(wait_for(done, 3), f"a finger 10 CSS px {what}, at {at}, did not take it")
+    finally:
+        driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+        set_size(driver, WIDTH, HEIGHT)
+        forget(driver, czech)
+
+
+def notices_in_single_file(driver, site, shots):
+    """The single file's licence link shows its notices over the program; while they show the
+    keys scroll them and leave the hidden slider where it was; Escape goes back."""
+    set_size(driver, 1024, 600)
+    try:
+        load(driver, "file://" + os.path.abspath(os.path.join(site, "tarvelio.html")))
+        before = canvas_rgb(driver)
+        driver.find_element(By.ID, "licence").click()
+        check(wait_for(lambda: box_of(driver, "notices") is not None, 3), "the notices do not show")
+        shot(driver, shots, "single-file-notices")
+        for key in (Keys.PAGE_DOWN, Keys.ARROW_DOWN, Keys.END):
+            ActionChains(driver).send_keys(key).perform()
+        time.sleep(0.5)
+        scrolled = driver.execute_script("return document.getElementById('notices').scrollTop;")
+        check(scrolled > 0, "the keys did not scroll the notices")
+        ActionChains(driver).send_keys(Keys.ESCAPE).perform()
+        check(wait_for(lambda: box_of(driver, "notices") is None, 3), "Escape left the notices")
+        time.sleep(0.3)
+        check(canvas_rgb(driver) == before, "the keys for the notices moved the slider")
+    finally:
         set_size(driver, WIDTH, HEIGHT)
 
 
@@ -334,9 +498,11 @@ def page_around(driver, base, args):
     without_javascript(driver, base, args.site)
     without_simd(driver, base, args.site, native, args.shots)
     without_webassembly(driver, base, args.site, args.shots)
-    loading_indicator(driver, base, args.shots)
+    loading_indicator(driver, args.site, args.shots)
     failed_start(driver, args.site, args.shots)
-    fullscreen_toggle(driver, base, args.shots)
+    page_controls(driver, base, args.shots)
+    phone(driver, base, layout.load(args.render_screen), args.shots)
+    notices_in_single_file(driver, args.site, args.shots)
     installable_offline(driver, args.site, args.shots)
 
 
