@@ -30,7 +30,7 @@ PREFERENCES = {
 }
 
 # WebDriver's code points for the keys the tests press.
-KEYS = {"End": "\ue010", "Home": "\ue011", "Enter": "\ue007", "Tab": "\ue004"}
+KEYS = {"End": "\ue010"}
 
 
 class BidiError(Exception):
