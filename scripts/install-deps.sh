@@ -46,7 +46,10 @@ if [[ $web -eq 1 ]]; then
     # wasm-dis, to check that the module for browsers without SIMD holds none
     binaryen
     # the page driven in a real browser, headless
-    chromium chromium-driver python3-selenium)
+    chromium chromium-driver python3-selenium
+    # ... and in the schools' other two engines: Firefox over WebDriver BiDi (a WebSocket, no
+    # geckodriver), WebKit through WebKitWebDriver and MiniBrowser on a private X server
+    firefox-esr python3-websocket webkit2gtk-driver xvfb)
 fi
 if [[ $windows -eq 1 ]]; then
   # The cross compiler (its -posix flavour has std::thread), nasm for libjpeg-turbo's SIMD,

@@ -21,20 +21,22 @@ BUILD_DIR=$build-asan bash "$root/scripts/build.sh" -DTARVELIO_SANITIZE=ON
     ctest --output-on-failure -j2)
 
 echo "== the browser version"
-# install-deps.sh --web (called by web.sh) installs emscripten, chromium and its driver and
-# fetches the libraries' sources. The page is compared with this build's native renderer.
+# install-deps.sh --web (called by web.sh) installs emscripten, chromium and its driver,
+# firefox-esr and WebKitGTK's driver, and fetches the libraries' sources. The page is compared
+# with this build's native renderer.
 BUILD_WEB_DIR=$build-web bash "$root/scripts/web.sh" --build-only
 status=0
 skipped=0
 # test_web.py: the program in the page; test_access.py: the page for a screen reader and a
 # keyboard; test_page.py: the page around it (single file, fallback, messages, full screen,
-# offline app).
-for test in test_web test_access test_page; do
+# offline app), all in chromium; test_engines.py: the page and the single file in Firefox and
+# WebKit.
+for test in test_web test_access test_page test_engines; do
   /usr/bin/python3 "$root/tests/web/$test.py" "$build-web/site" "$build/tests/render_screen" ||
     { status=$?; break; }
 done
 if [[ $status -eq 77 && -z "${CI:-}" ]]; then
-  echo "test: the browser test was skipped: no headless browser here" >&2
+  echo "test: the browser test was skipped: a browser engine is missing here" >&2
   skipped=1
 elif [[ $status -ne 0 ]]; then
   echo "test: the browser test failed (status $status)" >&2

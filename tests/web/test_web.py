@@ -70,7 +70,8 @@ def compare_with_native(image, native, what, shots, name):
     if image[:2] == native[:2]:
         differ = differing_pixels(image[2], native[2])
         check(differ == 0, f"{what} differs from the desktop's in {differ} pixels")
-        print(f"test_web: {what}, {differ} pixels differ from the desktop's")
+        program = os.path.splitext(os.path.basename(sys.argv[0]))[0]
+        print(f"{program}: {what}, {differ} pixels differ from the desktop's")
 
 
 def check_notices(base, root):

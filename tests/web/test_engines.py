@@ -1,0 +1,243 @@
+#!/usr/bin/python3
+"""The page in the schools' two engines besides Chromium: Firefox (firefox-esr headless, over
+WebDriver BiDi: bidi.py) and WebKit (WebKitGTK's MiniBrowser through WebKitWebDriver on a
+private X server: webkit.py), each at a viewport of 800 x 600 and a device pixel ratio of 1.
+Each opens the served page in Czech and the single file from disk in English, and in each: the
+first frame and the frame after End against the desktop's, a drag of the slider's thumb, the
+commentary handed to the page's audio context on a click, and the end screen's button that
+starts the program again.
+
+usage: test_engines.py SITE_DIR RENDER_SCREEN [--shots DIR]
+Exits 0 when every check passes, 1 with the failures listed, 77 when an engine is missing
+(scripts/test.sh counts that as a failure under CI)."""
+import argparse
+import collections
+import os
+import sys
+import time
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.dirname(HERE)]  # test_web beside it, and common
+import test_web as web  # noqa: E402  (its page and pixel helpers, and the run's verdicts)
+import webkit  # noqa: E402
+from common import layout  # noqa: E402
+from common.screens import render  # noqa: E402
+from common.sound import wave_samples  # noqa: E402
+from test_page import language, text_of  # noqa: E402
+
+try:
+    import bidi
+except ImportError:  # python3-websocket
+    bidi = None
+
+check = web.check
+WIDTH, HEIGHT = web.WIDTH, web.HEIGHT
+ROOT = os.path.join(HERE, "..", "..")
+
+# Each page in a language: the locale the desktop writes that language's readouts in, and what
+# the end screen says.
+Page = collections.namedtuple("Page", "what served tag locale ended restart")
+PAGES = (Page("the served page", True, "cs-CZ", "cs_CZ.UTF-8", "Program skončil", "Spustit znovu"),
+         Page("the single file", False, "en-GB", "C.UTF-8", "The program has ended", "Start again"))
+
+# What the page asks of Web Audio, seen from inside the page: every context made under either
+# name, each resume, each source started with the samples it was handed, each stop. Headless
+# engines may have no sound device, where a context never runs and nothing can be heard, so the
+# check is on what the program hands the context.
+AUDIO_CALLS = """
+(() => {
+  const calls = window.audioCalls = {made: 0, resumed: 0, started: [], stopped: 0};
+  for (const name of ['AudioContext', 'webkitAudioContext']) {
+    const Context = window[name];
+    if (!Context) continue;
+    window[name] = class extends Context {
+      constructor(...args) { super(...args); calls.made++; }
+      resume() { calls.resumed++; return super.resume(); }
+      createBufferSource() {
+        const source = super.createBufferSource();
+        const start = source.start, stop = source.stop;
+        source.start = function (...args) {
+          const samples = this.buffer.getChannelData(0);
+          const first = samples.findIndex((s) => s !== 0);
+          calls.started.push(Array.from(samples.slice(first, first + 2000)));
+          return start.apply(this, args);
+        };
+        source.stop = function (...args) { calls.stopped++; return stop.apply(this, args); };
+        return source;
+      }
+    };
+  }
+})();
+"""
+
+
+def natives(render_screen, ui, locale):
+    """The desktop's first frame, its frame after End and its readouts at 120 °C, with the
+    readouts written as the locale writes numbers."""
+    screen = lambda *keys: render(render_screen, WIDTH, HEIGHT, 1, *keys, env={"LC_ALL": locale})
+    right = ["Right"] * (120 - ui.start_celsius)
+    return {"start": screen(), "End": screen("End"),
+            "120": web.region(screen(*right), *ui.readouts)}
+
+
+def frames(engine, url, native, what, shots, name):
+    """The first frame and the frame after End, as on the desktop."""
+    web.load(engine, url)
+    state = engine.execute_script(
+        "const c = document.getElementById('canvas');"
+        "return [innerWidth, innerHeight, devicePixelRatio, c.width, c.height];")
+    check(state == [WIDTH, HEIGHT, 1, WIDTH, HEIGHT], f"{what}: page and canvas {state}")
+    if shots:
+        engine.screenshot(os.path.join(shots, name + "-start.png"))
+    web.compare_with_native(web.canvas_rgb(engine), native["start"], f"{what}, the first frame",
+                            shots, name + "-start")
+    engine.key("End")
+    time.sleep(0.3)
+    web.compare_with_native(web.canvas_rgb(engine), native["End"], f"{what}, the frame after End",
+                            shots, name + "-end")
+
+
+def drag_thumb(engine, url, ui, native, what):
+    """The thumb dragged by the mouse from where it starts to 120 °C: the readouts say 120 °C."""
+    web.load(engine, url)
+    start, end, y = ui.thumb_x(ui.start_celsius), ui.thumb_x(120), ui.thumb_y
+    engine.drag([(start + (end - start) * step // 6, y) for step in range(7)])
+    time.sleep(0.3)
+    check(web.readouts(engine, ui) == native["120"],
+          f"{what}: a drag of the thumb by {end - start} px did not read 120 °C")
+
+
+def commentary(engine, url, ui, recording, what):
+    """A click on the commentary makes one audio context, resumes it and starts the recording's
+    samples on it; the stop button stops them."""
+    web.load(engine, url)
+    calls = lambda: engine.execute_script("return window.audioCalls;")
+    loaded = calls()
+    if not check(loaded is not None, f"{what}: the audio wrapper did not run before the page"):
+        return
+    # None before the click: a context made earlier stays suspended where play needs a gesture.
+    check(loaded["made"] == 0, f"{what}: the page made {loaded['made']} audio contexts unasked")
+    engine.click(*ui.play_point)
+    web.wait_for(lambda: calls()["started"], 5)
+    seen = calls()
+    check(seen["made"] == 1 and seen["resumed"] >= 1 and len(seen["started"]) == 1,
+          f"{what}: a click on the commentary made {seen['made']} contexts, resumed "
+          f"{seen['resumed']} times, started {len(seen['started'])} sources")
+    if seen["started"]:
+        played = seen["started"][0]
+        first = next(i for i, s in enumerate(recording) if s != 0)
+        worst = max((abs(a - b) for a, b in zip(played, recording[first:])), default=1)
+        check(len(played) == 2000 and worst < 1e-6,
+              f"{what}: the commentary's first {len(played)} samples differ from the recording by "
+              f"up to {worst}")
+    engine.click(*ui.stop_point)
+    check(web.wait_for(lambda: calls()["stopped"] >= 1, 3), f"{what}: the stop stopped no source")
+
+
+def start_again(engine, url, ui, native, page, what, shots, name):
+    """The close icon ends the program; the end screen says so and has its button, focused,
+    whose click starts the program again at its first frame."""
+    web.load(engine, url)
+    engine.execute_script("window.beforeRestart = true;")
+    engine.click(*ui.close_point)
+    shown = web.wait_for(lambda: text_of(engine, "restart") == page.restart, 3)
+    focused = engine.execute_script("return document.activeElement.id;")
+    check(shown and page.ended in text_of(engine, "ended") and focused == "restart",
+          f"{what}: the end screen {text_of(engine, 'ended')!r}, focus on {focused!r}")
+    if shots:
+        engine.screenshot(os.path.join(shots, name + "-ended.png"))
+    if not shown:
+        return
+    engine.click(*engine.execute_script(
+        "const b = document.getElementById('restart').getBoundingClientRect();"
+        "return [b.left + b.width / 2, b.top + b.height / 2];"))
+    # Asked as the new document is still being read, the canvas may not be there yet.
+    started = web.wait_for(lambda: engine.execute_script(
+        "const c = document.getElementById('canvas');"
+        "return window.beforeRestart === undefined && c !== null && c.width > 0 &&"
+        " c.getContext('2d').getImageData(400, 300, 1, 1).data[3] > 0;"), 10)
+    check(started, f"{what}: the end screen's button did not start the program again")
+    if started:
+        time.sleep(0.5)
+        web.compare_with_native(web.canvas_rgb(engine), native["start"],
+                                f"{what}, the first frame after starting again", shots,
+                                name + "-again")
+
+
+def drive(engine, site, ui, native, recording, shots):
+    """Every check on the served page and on the single file, in one engine."""
+    single = os.path.abspath(os.path.join(site, "tarvelio.html"))
+    for page in PAGES:
+        what = f"{engine.name}, {page.what}"
+        name = f"{engine.name.lower()}-{'http' if page.served else 'file'}"
+        handles = [engine.before_load(language(page.tag)), engine.before_load(AUDIO_CALLS)]
+        server = None
+        try:
+            if page.served:
+                # A server of its own, on a port of its own: the page's offline app keeps the
+                # first copy of the page its origin served, whatever was written into it.
+                server = engine.serve(site) if engine.injects else web.serve(site)
+                url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
+            else:
+                url = engine.file_url(single) if engine.injects else "file://" + single
+            frames(engine, url, native[page.tag], what, shots, name)
+            drag_thumb(engine, url, ui, native[page.tag], what)
+            commentary(engine, url, ui, recording, what)
+            start_again(engine, url, ui, native[page.tag], page, what, shots, name)
+        finally:
+            if server:
+                server.shutdown()
+                server.server_close()
+            for handle in handles:
+                engine.forget(handle)
+
+
+def engines():
+    """(name, what is missing or None, how to start it) for each engine."""
+    firefox_missing = ("python3-websocket" if bidi is None
+                       else None if bidi.binary() else "firefox-esr")
+    return (("Firefox", firefox_missing, lambda: bidi.Firefox(WIDTH, HEIGHT)),
+            ("WebKit", webkit.missing(), lambda: webkit.WebKit(WIDTH, HEIGHT)))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("site")
+    parser.add_argument("render_screen")
+    parser.add_argument("--shots")
+    args = parser.parse_args()
+    if args.shots:
+        os.makedirs(args.shots, exist_ok=True)
+    ui = layout.load(args.render_screen)
+    native = {page.tag: natives(args.render_screen, ui, page.locale) for page in PAGES}
+    if native["cs-CZ"]["120"] == native["en-GB"]["120"]:
+        print("test_engines: the desktop writes no decimal comma: is the cs_CZ.UTF-8 locale "
+              "missing? (scripts/install-deps.sh makes it)", file=sys.stderr)
+        return 1
+    recording = wave_samples(os.path.join(ROOT, "assets", "komentar.wav"))
+    missing = []
+    for name, lack, start in engines():
+        if lack:
+            print(f"test_engines: {name} is not here: {lack} is not installed", file=sys.stderr)
+            missing.append(name)
+            continue
+        began = time.monotonic()
+        before = len(web.checks.failures)
+        try:
+            engine = start()
+        except Exception as error:  # a browser that does not start is a failure of its own
+            web.checks.fail(f"{name} did not start: {error}")
+            continue
+        try:
+            drive(engine, args.site, ui, native, recording, args.shots)
+        finally:
+            engine.quit()
+        print(f"test_engines: {name}, {len(web.checks.failures) - before} failure(s) in "
+              f"{time.monotonic() - began:.1f} s")
+    print(f"test_engines: {len(web.checks.failures)} failure(s)")
+    return web.checks.status() or (77 if missing else 0)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
