@@ -7,7 +7,9 @@ usage: web_drag_step.py SITE_DIR RENDER_SCREEN [--steps N] [--runs N]
 A step is what a pointer move over the thumb costs the page: the program's turn that takes the
 move, moves the slider, draws the rods and the readouts and puts the changed pixels on the
 canvas. The turns are called directly, one after another, so the browser's own frame pacing is
-not measured. Prints the medians over the runs of each run's median step, and their ratio."""
+not measured; a run's step is its time over its steps (the page's clock is coarsened to 0.1 ms,
+too coarse for one step), after 100 steps untimed that warm it and show that the drag draws.
+Prints the medians over the runs, and their ratio."""
 import argparse
 import os
 import shutil
@@ -29,20 +31,25 @@ FORCE_NO_SIMD = "WebAssembly.validate = () => false;"
 DRAG = """
 const [x0, y, steps] = arguments;
 const MOVE = 0, PRESS = 1, RELEASE = 2, MOUSE = 0;
+const canvas = document.getElementById('canvas');
+const drawn = () => Array.from(canvas.getContext('2d').getImageData(0, 0, canvas.width,
+  canvas.height).data.filter((_, i) => i % 997 === 0)).join();
+const before = drawn();
+const move = (i) => {
+  Module._tarvelio_pointer(MOVE, x0 + (i % 400 < 200 ? i % 200 : 200 - i % 200), y, 0, MOUSE,
+                           0, 0, 0);
+  Module._tarvelio_turn();
+};
 Module._tarvelio_pointer(PRESS, x0, y, 0, MOUSE, 0, 0, 0);
 Module._tarvelio_turn();
-const times = [];
-for (let i = 1; i <= steps; ++i) {
-  const x = x0 + (i % 400 < 200 ? i % 200 : 200 - i % 200);
-  const began = performance.now();
-  Module._tarvelio_pointer(MOVE, x, y, 0, MOUSE, 0, 0, 0);
-  Module._tarvelio_turn();
-  times.push(performance.now() - began);
-}
+for (let i = 1; i <= 100; ++i) move(i);  // warm, and shown to draw
+const moved = drawn() !== before;
+const began = performance.now();
+for (let i = 101; i <= 100 + steps; ++i) move(i);
+const took = performance.now() - began;
 Module._tarvelio_pointer(RELEASE, x0, y, 0, MOUSE, 0, 0, 0);
 Module._tarvelio_turn();
-times.sort((a, b) => a - b);
-return times[Math.floor(times.length / 2)];
+return [took / steps, moved];
 """
 
 
@@ -60,7 +67,10 @@ def median_step(driver, url, ui, steps, no_simd):
         module = driver.execute_script("return Module.tarvelioModule;")
         if module != ("nosimd" if no_simd else "index"):
             raise SystemExit(f"web_drag_step: the page ran {module}")
-        return driver.execute_script(DRAG, ui.thumb_x(ui.slider_min), ui.thumb_y, steps)
+        step, moved = driver.execute_script(DRAG, ui.thumb_x(ui.start_celsius), ui.thumb_y, steps)
+        if not moved:
+            raise SystemExit("web_drag_step: the drag moved nothing on the canvas")
+        return step
     finally:
         if no_simd:
             driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": script})
@@ -83,6 +93,10 @@ def main():
     url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
     driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
     try:
+        # The page itself 800 x 600 (the window's size counts the browser's own bars), so the
+        # window is drawn at 1:1 where the layout says.
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": 800, "height": 600, "deviceScaleFactor": 1, "mobile": False})
         results = {}
         for _ in range(args.runs):  # alternated, so that a busy moment falls on both
             for name, no_simd in (("with SIMD", False), ("without SIMD", True)):
@@ -90,7 +104,7 @@ def main():
     finally:
         driver.quit()
         server.shutdown()
-    print(f"a drag step, medians of {args.runs} runs of {args.steps} steps")
+    print(f"a drag step, medians of {args.runs} runs, each the mean of {args.steps} steps")
     for name, runs in results.items():
         print(f"  {name}: {statistics.median(runs):.3f} ms (runs {', '.join(f'{r:.3f}' for r in runs)})")
     ratio = statistics.median(results["without SIMD"]) / statistics.median(results["with SIMD"])
