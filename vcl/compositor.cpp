@@ -1,6 +1,7 @@
 #include "vcl/compositor.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
 namespace vcl {
@@ -46,14 +47,28 @@ std::vector<LayerPart> VisibleParts(std::span<const Layer> layers, const Rect& a
 
 namespace {
 
-void Fill(const platform::PixelBuffer& screen, const Rect& area, Xrgb colour) {
-  for (int y = area.top; y < area.Bottom(); ++y) {
-    std::uint32_t* row = screen.pixels + static_cast<std::ptrdiff_t>(y) * screen.stride;
-    std::fill(row + area.left, row + area.Right(), colour);
+using Order = platform::PixelBuffer::Order;
+
+// The bytes R, G, B, 255 as one value in this machine's byte order.
+constexpr std::uint32_t ToRgba(Xrgb p) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return 0xFF000000U | ((p & 0xFFU) << 16) | (p & 0xFF00U) | ((p >> 16) & 0xFFU);
+  } else {
+    return (p << 8) | 0xFFU;
   }
 }
 
-// `area` in screen coordinates, from the canvas placed with its top left corner at `at`.
+void Fill(const platform::PixelBuffer& screen, const Rect& area, Xrgb colour) {
+  const std::uint32_t value = screen.order == Order::Rgba ? ToRgba(colour) : colour;
+  for (int y = area.top; y < area.Bottom(); ++y) {
+    std::uint32_t* row = screen.pixels + static_cast<std::ptrdiff_t>(y) * screen.stride;
+    std::fill(row + area.left, row + area.Right(), value);
+  }
+}
+
+// `area` in screen coordinates, from the canvas placed with its top left corner at `at`. Pixels
+// for a page's canvas are converted as they are copied, so the page needs no buffer of its own
+// to convert into and the pixels are gone over once.
 void Copy(const platform::PixelBuffer& screen, const Rect& area, const Canvas& canvas, Point at) {
   const Rect source =
       area.Translated(-at.x, -at.y).Intersected({0, 0, canvas.Width(), canvas.Height()});
@@ -63,7 +78,11 @@ void Copy(const platform::PixelBuffer& screen, const Rect& area, const Canvas& c
     std::uint32_t* to = screen.pixels +
                         static_cast<std::ptrdiff_t>(source.top + at.y + y) * screen.stride +
                         source.left + at.x;
-    std::copy(from, from + source.width, to);
+    if (screen.order == Order::Rgba) {
+      std::transform(from, from + source.width, to, ToRgba);
+    } else {
+      std::copy(from, from + source.width, to);
+    }
   }
 }
 

@@ -31,8 +31,8 @@ struct LayerPart {
 std::vector<LayerPart> VisibleParts(std::span<const Layer> layers, const Rect& area);
 
 // Composes the given screen areas of the layers into `screen` (origin at the screen's top left
-// corner): the surface's pixels the platform lends, or a canvas in tests. Whatever of an area
-// lies outside the screen is left out.
+// corner), in the byte order it asks for: the surface's pixels the platform lends, or a canvas
+// in tests. Whatever of an area lies outside the screen is left out.
 void Compose(const platform::PixelBuffer& screen, std::span<const Layer> layers,
              std::span<const Rect> areas);
 

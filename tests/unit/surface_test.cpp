@@ -2,6 +2,9 @@
 // platform sends, and the screen composed as the surface would show it: no display involved.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "app/pozadi.h"
@@ -63,6 +66,42 @@ TEST(Compositor, EachPixelComesOnceFromTheTopmostLayer) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(screen.Pixel(c.at.x, c.at.y), c.colour) << c.at.x << "," << c.at.y;
+}
+
+// A page's canvas takes the bytes R, G, B, A. Composed in that order into rows wider than the
+// screen, every pixel holds the layer's colour in those bytes, opaque, and nothing past a row's
+// end is written.
+TEST(Compositor, ComposesInTheCanvasByteOrderWhereThePlatformAsksForIt) {
+  Canvas picture(4, 3, 0x123456);
+  picture.FillRect({1, 1, 2, 1}, 0xFF8001);
+  const vcl::Layer layers[] = {{{0, 0, 10, 8}, nullptr, 0x0A0B0C}, {{2, 2, 4, 3}, &picture, 0}};
+  const Rect whole[] = {{0, 0, 10, 8}};
+  Canvas expected(10, 8);
+  vcl::Compose(vcl::PixelsOf(expected), layers, whole);
+
+  constexpr int kStride = 12;
+  constexpr std::uint32_t kUntouched = 0xDEADBEEF;
+  std::vector<std::uint32_t> rgba(kStride * 8, kUntouched);
+  vcl::Compose({rgba.data(), 10, 8, kStride, vcl::platform::PixelBuffer::Order::Rgba}, layers,
+               whole);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < kStride; ++x) {
+      const std::uint32_t value = rgba[y * kStride + x];
+      if (x >= 10) {
+        EXPECT_EQ(value, kUntouched) << x << "," << y;
+        continue;
+      }
+      std::array<unsigned char, 4> bytes{};
+      std::memcpy(bytes.data(), &value, bytes.size());
+      const Xrgb want = expected.Pixel(x, y);
+      const std::array<unsigned char, 4> wantBytes{static_cast<unsigned char>(want >> 16),
+                                                   static_cast<unsigned char>(want >> 8),
+                                                   static_cast<unsigned char>(want), 0xFF};
+      EXPECT_EQ(bytes, wantBytes) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(expected.Pixel(3, 3), 0xFF8001);  // the picture's own colours are among them
+  EXPECT_EQ(expected.Pixel(0, 0), 0x0A0B0C);
 }
 
 // The program's start on an application of its own, at the application's own screen size.

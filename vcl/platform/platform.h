@@ -89,12 +89,19 @@ struct IconImage {
 };
 
 // Pixels the platform lends for composing into: rows top first, `stride` values apart, one
-// 0x00RRGGBB value per pixel. Valid until the next call that shows, resizes or closes.
+// 32-bit value per pixel in the order the system shows them, so that no full-size copy stands
+// between what the layer composes and what is shown. Valid until the next call that shows,
+// resizes or closes.
 struct PixelBuffer {
+  enum class Order {
+    Xrgb,  // the value 0x00RRGGBB (a desktop window's pixels)
+    Rgba,  // the bytes R, G, B and an opaque A, in that order in memory (a page's canvas)
+  };
   std::uint32_t* pixels = nullptr;
   int width = 0;
   int height = 0;
   int stride = 0;
+  Order order = Order::Xrgb;
 };
 
 // How windows that are not maximised are sized on this screen.
@@ -117,7 +124,9 @@ Rect OpenSurface(const std::string& title, std::span<const IconImage> icons);
 // Maps the surface and gives it the keyboard focus.
 void ShowSurface();
 // The surface's pixels, as large as the surface, to compose into; empty when there is no
-// surface. Where the display's own pixels are of another format the buffer stands in for them.
+// surface. A pixel the layer has not composed since the surface took its size is undefined.
+// Where the display's own pixels are of a format neither order gives, the buffer stands in for
+// them.
 PixelBuffer SurfacePixels();
 // Shows these areas of what was composed into SurfacePixels().
 void ShowAreas(std::span<const Rect> areas);

@@ -1,5 +1,5 @@
 // The surface in a web page: the page is the screen, and the canvas covers it at the device's
-// pixel ratio, black where no form is. Also the page's title, the pointer's shape, the page's
+// pixel ratio, black until the first frame. Also the page's title, the pointer's shape, the page's
 // error box and what the browser's language says. The JavaScript is web_surface.js.
 // Built only by emscripten (the desktop build takes sdl_surface.cpp instead).
 #include <cmath>
@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "vcl/platform/platform.h"
 #include "vcl/platform/web_page.h"
@@ -33,12 +32,13 @@ namespace {
 bool initialized = false;
 std::string pageTitle;
 Rect screen{};
-std::vector<std::uint32_t> image;  // the surface's pixels, composed before they go to the page
-// An area of them as the canvas takes them. Written whole before each use, so never cleared:
-// clearing it as a vector does (1.9 MB for the first frame at 800 x 600) took milliseconds of
-// the first frame, in code the browser has not optimised yet.
-std::unique_ptr<std::uint32_t[]> rgba;
-std::size_t rgbaSize = 0;
+// The surface's pixels in the canvas's byte order: the layer composes into them and the canvas
+// takes its areas straight from here, so the page keeps one full-size buffer. Never cleared:
+// the layer composes a new size whole before it is shown, and clearing (1.9 MB for the first
+// frame at 800 x 600) took milliseconds of the first frame, in code the browser has not
+// optimised yet.
+std::unique_ptr<std::uint32_t[]> pixels;
+Rect pixelsSize{};
 
 }  // namespace
 
@@ -55,6 +55,12 @@ Rect web::PageSize() {
 
 void web::ResizeSurface(int width, int height) {
   screen = Rect{0, 0, width, height};
+  // The old size's pixels go before anything of the new size is taken: the module's memory
+  // never shrinks, and what is taken while they are still held lies beside them for good.
+  if (screen != pixelsSize) {
+    pixels.reset();
+    pixelsSize = {};
+  }
 }
 
 void web::ReportOnPage(const std::string& message) {
@@ -86,35 +92,21 @@ void ShowSurface() {}
 PixelBuffer SurfacePixels() {
   if (web::Ended()) return {};
   // The page may have changed size since the application last heard: it composes what it knows.
-  image.resize(static_cast<std::size_t>(screen.width) * screen.height);
-  return {image.data(), screen.width, screen.height, screen.width};
+  if (screen != pixelsSize) {
+    pixels.reset();  // first, as in ResizeSurface
+    pixels.reset(new std::uint32_t[static_cast<std::size_t>(screen.width) * screen.height]);
+    pixelsSize = screen;
+  }
+  return {pixels.get(), screen.width, screen.height, screen.width, PixelBuffer::Order::Rgba};
 }
 
-// Xrgb (0x00RRGGBB) to the canvas's bytes R, G, B, A: one pass the compiler vectorises, where
-// the same loop in JavaScript took the better part of the first frame.
 void ShowAreas(std::span<const Rect> areas) {
-  if (web::Ended() || image.size() != static_cast<std::size_t>(screen.width) * screen.height) {
-    return;
-  }
+  if (web::Ended() || !pixels || screen != pixelsSize) return;
   const Rect whole{0, 0, screen.width, screen.height};
   for (const Rect& requested : areas) {
     const Rect area = requested.Intersected(whole);
     if (area.Empty()) continue;
-    const std::size_t size = static_cast<std::size_t>(area.width) * area.height;
-    if (size > rgbaSize) {
-      rgba.reset(new std::uint32_t[size]);
-      rgbaSize = size;
-    }
-    std::uint32_t* out = rgba.get();
-    for (int y = 0; y < area.height; ++y) {
-      const std::uint32_t* in =
-          image.data() + static_cast<std::size_t>(area.top + y) * screen.width + area.left;
-      for (int x = 0; x < area.width; ++x) {
-        const std::uint32_t p = in[x];
-        *out++ = 0xFF000000U | ((p & 0xFFU) << 16) | (p & 0xFF00U) | ((p >> 16) & 0xFFU);
-      }
-    }
-    tarvelio_put_rgba(rgba.get(), area.left, area.top, area.width, area.height, screen.width,
+    tarvelio_put_rgba(pixels.get(), area.left, area.top, area.width, area.height, screen.width,
                       screen.height);
   }
 }

@@ -35,9 +35,10 @@ mergeInto(LibraryManager.library, {
     canvas.style.height = window.innerHeight + 'px';
   },
 
-  // RGBA pixels, straight from the module's memory, onto the canvas. The canvas takes the
-  // surface's size here, just before the pixels arrive: a new size clears it, and the picture
-  // for that size must reach it in the same task, or the page shows a black frame.
+  // An area of the surface's RGBA pixels (rows surfaceWidth apart from `pixels`), straight from
+  // the module's memory, onto the canvas. The canvas takes the surface's size here, just before
+  // the pixels arrive: a new size clears it, and the picture for that size must reach it in the
+  // same task, or the page shows a black frame.
   tarvelio_put_rgba: function (pixels, left, top, width, height, surfaceWidth, surfaceHeight) {
     const canvas = document.getElementById('canvas');
     if (canvas.width !== surfaceWidth || canvas.height !== surfaceHeight) {
@@ -49,8 +50,12 @@ mergeInto(LibraryManager.library, {
     if (!Module.tarvelioContext) {
       Module.tarvelioContext = canvas.getContext('2d', {alpha: false});
     }
-    const bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
-    Module.tarvelioContext.putImageData(new ImageData(bytes, width, height), left, top);
+    // An image takes no stride: it is the area's rows whole, seen in place, and the dirty
+    // rectangle picks the area out of them.
+    const rows = surfaceWidth * 4;
+    const bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels + top * rows, height * rows);
+    Module.tarvelioContext.putImageData(new ImageData(bytes, surfaceWidth, height), 0, top,
+                                        left, 0, width, height);
   },
 
   tarvelio_set_cursor: function (hand) {
