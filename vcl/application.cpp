@@ -313,8 +313,10 @@ void TApplication::PaintForms() {
       auto it = frames_.find(form);
       if (it == frames_.end() || it->second.Width() != form->ScaledWidth() ||
           it->second.Height() != form->ScaledHeight()) {
-        it =
-            frames_.insert_or_assign(form, Canvas(form->ScaledWidth(), form->ScaledHeight())).first;
+        // The old size goes before the new is made: on the page, whose memory never shrinks,
+        // the new one made beside it would keep both sizes' worth for the rest of the run.
+        if (it != frames_.end()) frames_.erase(it);
+        it = frames_.emplace(form, Canvas(form->ScaledWidth(), form->ScaledHeight())).first;
         form->Invalidate();  // a new canvas has nothing of the form yet
       }
       changed = form->PaintChanged(it->second);
