@@ -406,6 +406,74 @@ def resizes(driver, url):
               f"first frame after resizing to {w} x {h}: canvas {cw} x {ch}, middle {'drawn' if middle else 'black'}")
 
 
+# The WebAssembly memory the module has taken: it never gives any back, so this is its most.
+PAGE_MEMORY = "return Module.HEAP8.buffer.byteLength;"
+MiB = 2 ** 20
+
+
+def page_at(driver, width, height, ratio):
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": width, "height": height, "deviceScaleFactor": ratio, "mobile": False})
+
+
+def drawn_at(driver, width, height, ratio, timeout=20.0):
+    """Whether the canvas came to the size in device pixels with its middle drawn."""
+    drawn = wait_for(lambda: driver.execute_script(
+        "const c = document.getElementById('canvas');"
+        "return c.width === arguments[0] && c.height === arguments[1] &&"
+        " c.getContext('2d').getImageData(c.width >> 1, c.height >> 1, 1, 1).data[3] > 0;",
+        width * ratio, height * ratio), timeout)
+    time.sleep(0.3)  # whatever the turn does after its frame
+    return drawn
+
+
+def pixel_bytes(width, height, ratio):
+    """What the pixels of that size take: the surface, and the main window at the largest scale
+    that fits it, 4 bytes a pixel."""
+    w, h = width * ratio, height * ratio
+    scale = min(w / WIDTH, h / HEIGHT)
+    return 4 * (w * h + int(WIDTH * scale + 0.5) * int(HEIGHT * scale + 0.5))
+
+
+def memory_at_large_sizes(driver, url):
+    """The page keeps its surface's pixels once, in the canvas's byte order: at 2560 x 1440 @2
+    its memory is that of 800 x 600 @1 with no more than the larger surface and window added.
+    Resizing between two large sizes again and again leaves it where the first resize did."""
+    small, first, second = (WIDTH, HEIGHT, 1), (1920, 1080, 2), (2560, 1440, 2)
+    try:
+        taken = {}
+        for size in (small, second):
+            page_at(driver, *size)
+            load(driver, url)
+            check(drawn_at(driver, *size), f"no frame at {size}")
+            taken[size] = driver.execute_script(PAGE_MEMORY)
+        added, allowed = taken[second] - taken[small], pixel_bytes(*second) - pixel_bytes(*small)
+        print(f"test_web: memory {taken[small] / MiB:.1f} MiB at {small}, {taken[second] / MiB:.1f} MiB"
+              f" at {second}; the pixels added {allowed / MiB:.1f} MiB")
+        # The allocator's own rounding and the memory's growth in steps: a few MiB, far below a
+        # second buffer of the surface's size (56 MiB).
+        check(added <= allowed + 8 * MiB,
+              f"{second} took {added / MiB:.1f} MiB more than {small}, its pixels {allowed / MiB:.1f} MiB")
+
+        page_at(driver, *first)
+        load(driver, url)
+        drawn_at(driver, *first)
+        page_at(driver, *second)
+        check(drawn_at(driver, *second), f"no frame after resizing to {second}")
+        resized = driver.execute_script(PAGE_MEMORY)
+        for _ in range(3):
+            for size in (first, second):
+                page_at(driver, *size)
+                check(drawn_at(driver, *size), f"no frame after resizing to {size}")
+        again = driver.execute_script(PAGE_MEMORY)
+        print(f"test_web: memory after resizing {first} -> {second} {resized / MiB:.1f} MiB,"
+              f" after three more round trips {again / MiB:.1f} MiB")
+        check(again == resized, f"three more round trips took the memory from {resized / MiB:.1f}"
+              f" to {again / MiB:.1f} MiB")
+    finally:
+        page_at(driver, WIDTH, HEIGHT, 1)
+
+
 def idle(driver, url):
     """Nothing happening for 10 s: the page sets no timer at all."""
     identifier = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": TIMER_COUNT})["identifier"]
@@ -519,6 +587,7 @@ def program_in_page(driver, base, args):
     wheel_by_distance(driver, url, ui, render_screen=args.render_screen)
     fingers(driver, url, ui, args.render_screen, native)
     resizes(driver, url)
+    memory_at_large_sizes(driver, url)
     idle(driver, url)
 
     # The close icon ends the program: the page goes black and takes no more input.
