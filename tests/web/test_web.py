@@ -468,8 +468,10 @@ def memory_at_large_sizes(driver, url):
         again = driver.execute_script(PAGE_MEMORY)
         print(f"test_web: memory after resizing {first} -> {second} {resized / MiB:.1f} MiB,"
               f" after three more round trips {again / MiB:.1f} MiB")
-        check(again == resized, f"three more round trips took the memory from {resized / MiB:.1f}"
-              f" to {again / MiB:.1f} MiB")
+        # A buffer kept or made beside another on each trip would be tens of MiB; a MiB leaves
+        # room for the small allocations of the turns.
+        check(again <= resized + MiB, f"three more round trips took the memory from"
+              f" {resized / MiB:.1f} to {again / MiB:.1f} MiB")
     finally:
         page_at(driver, WIDTH, HEIGHT, 1)
 
