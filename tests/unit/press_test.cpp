@@ -151,9 +151,9 @@ TEST_F(Press, AFingerBesideAButtonTakesIt) {
     Point at;
     vcl::TControl* taken;
   } cases[] = {
-      {{6, 570}, Form1->Image21},     {{60, 550}, Form1->Image21},  {{60, 596}, Form1->Image21},
-      {{112, 573}, Form1->Image21},   {{126, 573}, Form1->Image22}, {{162, 573}, Form1->Image22},
-      {{140, 550}, Form1->Image22},   {{140, 596}, Form1->Image22}, {{766, 12}, Form1->Image1},
+      {{6, 570}, Form1->Image21},   {{60, 550}, Form1->Image21},  {{60, 596}, Form1->Image21},
+      {{112, 573}, Form1->Image21}, {{126, 573}, Form1->Image22}, {{162, 573}, Form1->Image22},
+      {{140, 550}, Form1->Image22}, {{140, 596}, Form1->Image22}, {{766, 12}, Form1->Image1},
       {{780, 27}, Form1->Image1},
   };
   for (const auto& c : cases) {
