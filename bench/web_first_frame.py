@@ -15,11 +15,18 @@ lesson: its service worker serves it from its cache, with the code the browser c
 an earlier visit. --devtools turns the HTTP cache off through DevTools' network domain instead,
 as the first measurements did.
 
+As a class would see it: --gzip serves the pages, scripts and modules compressed (gzip level 6,
+a web server's usual setting), --link KBITS,MS throttles the link (a thirtieth of a school's
+20 Mbit/s: 700,40), --cpu N slows the processor N times (an old tablet: 4). Beside each page's
+time, the bytes it took over the wire before its first frame (the page and what had arrived
+by then, headers included).
+
 usage: web_first_frame.py SITE_DIR [--runs N] [--page NAME ...] [--devtools]
-                         [--returning | --installed]
+                         [--returning | --installed] [--gzip] [--link KBITS,MS] [--cpu N]
 The bare page is compiled here with emcc (EM_CACHE as scripts/web.sh leaves it in build-web/)."""
 import argparse
 import functools
+import gzip
 import http.server
 import os
 import shutil
@@ -113,10 +120,31 @@ def salted(module):
     return module[:8] + bytes([0, SALT_SIZE - 2, 4]) + b"salt" + os.urandom(16) + module[8:]
 
 
-def serve(directory):
+# What a school's server compresses: the page, its scripts and its modules.
+COMPRESSED = (".html", ".js", ".wasm", ".tvpk")
+
+
+def serve(directory, compress=False):
     class FirstVisit(http.server.SimpleHTTPRequestHandler):
         def log_message(self, *args):
             pass
+
+        def do_GET(self):
+            path = self.translate_path(self.path)
+            if not compress or not path.endswith(COMPRESSED) or not os.path.isfile(path):
+                return super().do_GET()
+            with open(path, "rb") as f:
+                body = f.read()
+            if self.is_module():
+                body = salted(body)
+            body = gzip.compress(body, 6)
+            self.send_response(200)
+            self.send_header("Content-Type", self.guess_type(path))
+            self.send_header("Content-Encoding", "gzip")
+            # Past this class's own, which counts the salt into a module's plain length.
+            http.server.SimpleHTTPRequestHandler.send_header(self, "Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
 
         def is_module(self):
             return self.path.split("?")[0].endswith(".wasm")
@@ -153,17 +181,22 @@ def first_frame(driver, url, forget):
         origin = "/".join(url.split("/")[:3])
         driver.execute_cdp_cmd("Storage.clearDataForOrigin", {"origin": origin, "storageTypes": forget})
     driver.get(url)
-    for _ in range(300):
+    began = time.monotonic()
+    while time.monotonic() - began < 60:
         at = driver.execute_script("return window.firstFrame;")
         if at is not None:
             steps = driver.execute_script(
                 "const e = performance.getEntriesByType('resource').find((r) => r.name.endsWith('.wasm'));"
                 "const steps = {downloaded: e ? e.responseEnd : null};"
                 "for (const m of performance.getEntriesByType('mark')) steps[m.name.replace('tarvelio-', '')] = m.startTime;"
+                "const navigation = performance.getEntriesByType('navigation')[0];"
+                "steps.bytes = (navigation ? navigation.transferSize : 0) + performance"
+                "  .getEntriesByType('resource').filter((r) => r.responseEnd <= window.firstFrame)"
+                "  .reduce((sum, r) => sum + r.transferSize, 0);"
                 "return steps;")
             return at, steps
         time.sleep(0.02)
-    raise RuntimeError(f"{url}: no full frame within 6 s")
+    raise RuntimeError(f"{url}: no full frame within 60 s")
 
 
 def main():
@@ -177,6 +210,9 @@ def main():
                         help="keep what the page stored (its local storage) from one visit to the next")
     visits.add_argument("--installed", action="store_true",
                         help="keep everything: the page's service worker serves it from its cache")
+    parser.add_argument("--gzip", action="store_true", help="serve compressed, as a school's server")
+    parser.add_argument("--link", help="KBITS,MS: the link's speed and latency")
+    parser.add_argument("--cpu", type=float, help="the processor slowed this many times")
     args = parser.parse_args()
     forget = {"returning": "service_workers,cache_storage", "installed": "",
               "first": "service_workers,cache_storage,local_storage,indexeddb"}[
@@ -200,7 +236,7 @@ def main():
             module = os.path.join("site", os.path.dirname(pages[n]), "index.wasm")
             with open(os.path.join(site_dir, f"floor-{n}.html"), "w") as f:
                 f.write(FLOOR_PAGE.replace("MODULE", module))
-        bare_server, site_server = serve(bare_dir), serve(site_dir)
+        bare_server, site_server = serve(bare_dir, args.gzip), serve(site_dir, args.gzip)
         driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
         try:
             driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
@@ -209,6 +245,14 @@ def main():
                 driver.execute_cdp_cmd("Network.enable", {})
                 driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
                 driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})
+            if args.link:
+                kbits, latency = (float(v) for v in args.link.split(","))
+                driver.execute_cdp_cmd("Network.enable", {})
+                driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+                    "offline": False, "latency": latency, "downloadThroughput": kbits * 1000 / 8,
+                    "uploadThroughput": kbits * 1000 / 8})
+            if args.cpu:
+                driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": args.cpu})
             driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": HOOK})
             urls = {"bare": f"http://127.0.0.1:{bare_server.server_address[1]}/index.html"}
             site = f"http://127.0.0.1:{site_server.server_address[1]}"
@@ -229,12 +273,19 @@ def main():
     bare = statistics.median(t for t, _ in times["bare"])
     cache_off = "by DevTools" if args.devtools else "by the server, modules salted"
     visit = "returning visits" if args.returning else "visits with the service worker" if args.installed else "first visits"
+    served = ", gzip" if args.gzip else ""
+    link = f", link {args.link.replace(',', ' kbit/s, ')} ms" if args.link else ""
+    cpu = f", processor slowed {args.cpu:g} times" if args.cpu else ""
     print(f"first full frame at 800 x 600, medians of {args.runs} {visit} (cache off {cache_off}, "
-          "local server)")
-    print(f"  bare emscripten page ({bare_size} B module): {bare:.0f} ms")
+          f"local server{served}{link}{cpu})")
+
+    def wire(name):
+        return statistics.median(s["bytes"] for _, s in times[name]) / 1000
+
+    print(f"  bare emscripten page ({bare_size} B module): {bare:.0f} ms, {wire('bare'):.0f} kB over the wire")
     for n, page in enumerate(pages):
         frame = statistics.median(t for t, _ in times[page])
-        print(f"  {page}: {frame:.0f} ms, ratio {frame / bare:.2f}")
+        print(f"  {page}: {frame:.0f} ms, ratio {frame / bare:.2f}, {wire(page):.0f} kB over the wire")
         if n in floors:
             floor = statistics.median(t for t, _ in times[f"floor-{n}"])
             print(f"    floor, its module downloaded and compiled, then the bare frame: {floor:.0f} ms, "
