@@ -15,11 +15,16 @@ lesson: its service worker serves it from its cache, with the code the browser c
 an earlier visit. --devtools turns the HTTP cache off through DevTools' network domain instead,
 as the first measurements did.
 
+--link 700,40 puts the browser on a slow link (DevTools' throttling: 700 kbit/s each way, 40 ms
+latency), a school's shared one; --gzip has the server compress the page, the scripts and the
+modules, as a school's server would.
+
 usage: web_first_frame.py SITE_DIR [--runs N] [--page NAME ...] [--devtools]
-                         [--returning | --installed]
+                         [--returning | --installed] [--link KBIT_S,MS] [--gzip]
 The bare page is compiled here with emcc (EM_CACHE as scripts/web.sh leaves it in build-web/)."""
 import argparse
 import functools
+import gzip
 import http.server
 import os
 import shutil
@@ -113,16 +118,33 @@ def salted(module):
     return module[:8] + bytes([0, SALT_SIZE - 2, 4]) + b"salt" + os.urandom(16) + module[8:]
 
 
-def serve(directory):
+def serve(directory, compress=False):
     class FirstVisit(http.server.SimpleHTTPRequestHandler):
         def log_message(self, *args):
             pass
+
+        def do_GET(self):
+            path = self.translate_path(self.path)
+            if not compress or not path.endswith((".html", ".js", ".wasm")) or not os.path.isfile(path):
+                return super().do_GET()
+            with open(path, "rb") as f:
+                body = f.read()
+            if self.is_module():
+                body = salted(body)
+            # As a school's server would send them (nginx' and Apache's usual level).
+            body = gzip.compress(body, compresslevel=6)
+            self.send_response(200)
+            self.send_header("Content-Type", self.guess_type(path))
+            self.send_header("Content-Encoding", "gzip")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
 
         def is_module(self):
             return self.path.split("?")[0].endswith(".wasm")
 
         def send_header(self, keyword, value):
-            if keyword == "Content-Length" and self.is_module():
+            if keyword == "Content-Length" and self.is_module() and not compress:
                 value = str(int(value) + SALT_SIZE)
             super().send_header(keyword, value)
 
@@ -153,7 +175,7 @@ def first_frame(driver, url, forget):
         origin = "/".join(url.split("/")[:3])
         driver.execute_cdp_cmd("Storage.clearDataForOrigin", {"origin": origin, "storageTypes": forget})
     driver.get(url)
-    for _ in range(300):
+    for _ in range(6000):
         at = driver.execute_script("return window.firstFrame;")
         if at is not None:
             steps = driver.execute_script(
@@ -163,7 +185,7 @@ def first_frame(driver, url, forget):
                 "return steps;")
             return at, steps
         time.sleep(0.02)
-    raise RuntimeError(f"{url}: no full frame within 6 s")
+    raise RuntimeError(f"{url}: no full frame within 120 s")
 
 
 def main():
@@ -177,6 +199,10 @@ def main():
                         help="keep what the page stored (its local storage) from one visit to the next")
     visits.add_argument("--installed", action="store_true",
                         help="keep everything: the page's service worker serves it from its cache")
+    parser.add_argument("--link", metavar="KBIT_S,MS",
+                        help="a slow link, through DevTools: its speed down and up and its latency")
+    parser.add_argument("--gzip", action="store_true",
+                        help="the server compresses the page, the scripts and the modules")
     args = parser.parse_args()
     forget = {"returning": "service_workers,cache_storage", "installed": "",
               "first": "service_workers,cache_storage,local_storage,indexeddb"}[
@@ -200,7 +226,7 @@ def main():
             module = os.path.join("site", os.path.dirname(pages[n]), "index.wasm")
             with open(os.path.join(site_dir, f"floor-{n}.html"), "w") as f:
                 f.write(FLOOR_PAGE.replace("MODULE", module))
-        bare_server, site_server = serve(bare_dir), serve(site_dir)
+        bare_server, site_server = serve(bare_dir, args.gzip), serve(site_dir, args.gzip)
         driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
         try:
             driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
@@ -209,6 +235,12 @@ def main():
                 driver.execute_cdp_cmd("Network.enable", {})
                 driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
                 driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})
+            if args.link:
+                kbits, latency = (float(v) for v in args.link.split(","))
+                driver.execute_cdp_cmd("Network.enable", {})
+                driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+                    "offline": False, "latency": latency, "downloadThroughput": kbits * 1000 / 8,
+                    "uploadThroughput": kbits * 1000 / 8})
             driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": HOOK})
             urls = {"bare": f"http://127.0.0.1:{bare_server.server_address[1]}/index.html"}
             site = f"http://127.0.0.1:{site_server.server_address[1]}"
@@ -229,8 +261,10 @@ def main():
     bare = statistics.median(t for t, _ in times["bare"])
     cache_off = "by DevTools" if args.devtools else "by the server, modules salted"
     visit = "returning visits" if args.returning else "visits with the service worker" if args.installed else "first visits"
+    link = f"a {args.link.replace(',', ' kbit/s, ')} ms link" if args.link else "local server"
+    served = ", gzip" if args.gzip else ""
     print(f"first full frame at 800 x 600, medians of {args.runs} {visit} (cache off {cache_off}, "
-          "local server)")
+          f"{link}{served})")
     print(f"  bare emscripten page ({bare_size} B module): {bare:.0f} ms")
     for n, page in enumerate(pages):
         frame = statistics.median(t for t, _ in times[page])
