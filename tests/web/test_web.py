@@ -355,8 +355,8 @@ def commentary_before_its_recording(driver, url, ui, recording):
         first = next(i for i, s in enumerate(recording) if s != 0)
         worst = max((abs(a - b) for a, b in zip(played, recording[first:])), default=1)
         arrived, sounded = recording_arrived(driver), driver.execute_script("return window.firstHeard;")
-        print(f"test_web: a tap before the recording came, heard {sounded - arrived:.0f} ms after it came"
-              if arrived is not None and sounded is not None else "test_web: the recording never came")
+        if arrived is not None and sounded is not None:
+            print(f"test_web: a tap before the recording came, heard {sounded - arrived:.0f} ms after it came")
         check(arrived is not None and sounded is not None and 0 <= sounded - arrived < 1500,
               f"a tap before the recording came: heard at {sounded} ms, the recording came at {arrived} ms")
         check(len(played) == 2000 and worst < 1e-6,
@@ -371,7 +371,8 @@ def commentary_before_its_recording(driver, url, ui, recording):
         check(wait_for(lambda: recording_arrived(driver) is not None, 30), "the recording never came")
         time.sleep(1.0)
         loud = driver.execute_script("return window.tapped.filter((s) => s !== 0).length;")
-        check(loud == 0 and not driver.execute_script("return Boolean(Module.tarvelioSound.source);"),
+        check(loud == 0 and not driver.execute_script(
+            "return Boolean(Module.tarvelioSound && Module.tarvelioSound.source);"),
               f"a stop before the recording came did not cancel it: {loud} samples sounded")
     finally:
         driver.execute_cdp_cmd("Network.emulateNetworkConditions",
