@@ -38,7 +38,7 @@ std::size_t IndexOf(std::string_view name) {
   for (std::size_t i = 0; i < resources.size(); ++i) {
     if (resources[i].name == name) return i;
   }
-  resources.push_back(LaterResource{std::string(name)});
+  resources.emplace_back().name = name;
   return resources.size() - 1;
 }
 
