@@ -9,7 +9,11 @@ std::span<const std::uint8_t> FindResource(std::string_view name) {
       return {resource.begin, static_cast<std::size_t>(resource.end - resource.begin)};
     }
   }
-  return {};
+  return platform::ArrivedResource(name);
+}
+
+bool AwaitResource(std::string_view name, platform::LoopTask arrived, void* context) {
+  return platform::AwaitResource(name, arrived, context);
 }
 
 }  // namespace vcl

@@ -1,5 +1,8 @@
 #include "vcl/sound.h"
 
+#include <cstdint>
+#include <string>
+
 #include "vcl/resources.h"
 #include "vcl/sound_channel.h"
 #include "vcl/wave.h"
@@ -18,14 +21,47 @@ SoundChannel* ProgramChannel() noexcept {
   }
 }
 
+// The sound asked for before its bytes had arrived, under the channel's ticket for it.
+struct Awaited {
+  std::string name;
+  std::uint64_t ticket = 0;
+};
+
+Awaited& AwaitedSound() {
+  static Awaited awaited;
+  return awaited;
+}
+
+void StartAwaited(void* /*context*/) {
+  if (SoundChannel* channel = ProgramChannel()) {
+    const Awaited& awaited = AwaitedSound();
+    channel->PlayAwaited(awaited.ticket, FindResource(awaited.name));
+  }
+}
+
 }  // namespace
 
 void PlayWave(std::span<const std::uint8_t> wave) noexcept {
   if (SoundChannel* channel = ProgramChannel()) channel->Play(wave);
 }
 
+// A sound whose bytes are on their way starts when they come, unless the user has stopped it or
+// asked for another meanwhile; each earlier ask that is answered finds its ticket stale.
 void PlaySoundResource(std::string_view resourceName) noexcept {
-  PlayWave(FindResource(resourceName));
+  SoundChannel* channel = ProgramChannel();
+  if (channel == nullptr) return;
+  const std::span<const std::uint8_t> wave = FindResource(resourceName);
+  try {
+    if (wave.empty() && AwaitResource(resourceName, StartAwaited, nullptr)) {
+      Awaited& awaited = AwaitedSound();
+      awaited.name = resourceName;
+      awaited.ticket = channel->Await();
+      return;
+    }
+  } catch (...) {
+    // No memory for the name: as for a missing sound, silence.
+  }
+  channel->Play(wave);
 }
 
 bool IsPlayableWave(std::span<const std::uint8_t> wave) noexcept {

@@ -15,7 +15,9 @@ namespace vcl {
 // decoded samples are kept per address, so the same bytes are decoded only once.
 void PlayWave(std::span<const std::uint8_t> wave) noexcept;
 
-// Plays the embedded resource of that name (vcl::FindResource); a missing one is silent.
+// Plays the resource of that name (vcl::FindResource); a missing one is silent. One still on its
+// way (the page's recording) starts when it arrives, unless the user stopped the sound or asked
+// for another meanwhile; the output is readied now, within the user's action.
 void PlaySoundResource(std::string_view resourceName) noexcept;
 
 // Whether the bytes are a RIFF WAVE the channel can play; decodes and forgets them. Needs no

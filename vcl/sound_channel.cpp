@@ -29,10 +29,25 @@ const SoundChannel::Decoded& SoundChannel::Decode(std::span<const std::uint8_t> 
 }
 
 void SoundChannel::Play(std::span<const std::uint8_t> wave) noexcept {
+  ++ticket_;
+  Start(wave);
+}
+
+std::uint64_t SoundChannel::Await() noexcept {
+  CloseOutput();
+  if (auto* const* queued = std::get_if<QueuedAudioOutput*>(&output_)) (*queued)->Prepare();
+  return ++ticket_;
+}
+
+void SoundChannel::PlayAwaited(std::uint64_t ticket, std::span<const std::uint8_t> wave) noexcept {
+  if (ticket == ticket_) Play(wave);
+}
+
+void SoundChannel::Start(std::span<const std::uint8_t> wave) noexcept {
   try {
     const Decoded& sound = Decode(wave);
     if (!sound.playable) {
-      Stop();
+      CloseOutput();
       return;
     }
     if (auto* const* queued = std::get_if<QueuedAudioOutput*>(&output_)) {
@@ -59,9 +74,15 @@ void SoundChannel::StartPulled(PulledAudioOutput& output, const Decoded& sound) 
   if (!inPlace && output.Open(sound.format, Fill, this)) openFormat_ = sound.format;
 }
 
-// Not std::visit: it may throw (for a variant without a value, which this never is), and these
-// must not.
 void SoundChannel::Stop() noexcept {
+  ++ticket_;
+  CloseOutput();
+}
+
+// Also the device's own end of a sound, which is no choice of the user's: an awaited sound still
+// starts after it. Not std::visit: it may throw (for a variant without a value, which this never
+// is), and these must not.
+void SoundChannel::CloseOutput() noexcept {
   if (auto* const* pulled = std::get_if<PulledAudioOutput*>(&output_)) (*pulled)->Close();
   if (auto* const* queued = std::get_if<QueuedAudioOutput*>(&output_)) (*queued)->Close();
 }
@@ -107,7 +128,7 @@ void SoundChannel::CloseIfFinished(void* channel) {
     // False when the sound was started again after the end was posted.
     finished = self.endPosted_;
   }
-  if (finished) self.Stop();
+  if (finished) self.CloseOutput();
 }
 
 }  // namespace vcl

@@ -41,6 +41,14 @@ class SoundChannel {
   // Silences the channel and closes the output; does nothing when nothing plays.
   void Stop() noexcept;
 
+  // For a sound whose bytes are still on their way: stops what plays and readies the output
+  // within the user's action that asked for the sound (a browser makes its audio context only
+  // within one; the bytes arrive outside it). Returns the ticket for PlayAwaited.
+  std::uint64_t Await() noexcept;
+  // Plays the wave as Play does, unless the channel was started, stopped or awaited again since
+  // Await gave this ticket: the user's later choice stands.
+  void PlayAwaited(std::uint64_t ticket, std::span<const std::uint8_t> wave) noexcept;
+
   // True while samples of the current sound wait to be played and the channel is not stopped.
   bool Playing() const noexcept;
   // True while the output is open (on the desktop: while the device's thread runs).
@@ -54,6 +62,8 @@ class SoundChannel {
   };
 
   const Decoded& Decode(std::span<const std::uint8_t> wave);
+  void Start(std::span<const std::uint8_t> wave) noexcept;
+  void CloseOutput() noexcept;
   void StartPulled(platform::PulledAudioOutput& output, const Decoded& sound);
   bool IsOpen() const noexcept;
   static void Fill(void* channel, std::span<std::int16_t> samples);
@@ -63,6 +73,7 @@ class SoundChannel {
   LoopPost loop_;
   std::map<std::pair<const std::uint8_t*, std::size_t>, Decoded> decoded_;
   platform::AudioFormat openFormat_;  // of the pulled output, while it is open
+  std::uint64_t ticket_ = 0;          // counts the user's choices: every play, stop and await
 
   // What the pulling thread reads, under the lock.
   mutable std::mutex lock_;

@@ -4,7 +4,9 @@
 // program's reports, its abort and its end a place on the page instead of the console.
 // TARVELIO_SINGLE_FILE is set by the page: true where the module follows inline in this file;
 // so is TARVELIO_WINDOW, the main window's size as drawn (web/CMakeLists.txt reads it from the
-// window's description), and TARVELIO_MODULE_SIZES, each served module's size in bytes.
+// window's description), TARVELIO_MODULE_SIZES, each served module's size in bytes, and
+// TARVELIO_LATER, the resources the module leaves out: each one's name in the program and its file
+// beside the module.
 (function () {
   'use strict';
   var czech = /^cs\b/i.test(navigator.language || '');
@@ -213,7 +215,8 @@
       placePageControls();
       if (!halted) showEnd();
     },
-    tarvelioReport: report
+    tarvelioReport: report,
+    tarvelioResource: laterResource
   };
   // The program's exit() unwinds by throwing out of the browser's event handler that ran it:
   // the end it asked for, no error.
@@ -346,17 +349,48 @@
     return new Response(body, {headers: {'Content-Type': 'application/wasm'}});
   }
 
-  // Offline use and installing as an app: only where the browser allows a service worker (a
-  // secure context: https, or localhost). Registered once the program has put its first frame
-  // (postRun follows main()'s first turn): until then the worker's start and its downloads would
-  // take the processor from the program's.
-  if (name && 'serviceWorker' in navigator && window.isSecureContext) {
+  // The bytes of a resource the module leaves out (web_resources.js asks for them), as a promise;
+  // null for a name the page does not have. The served page downloads each once; the single file
+  // decodes each from its element once, when first asked, not while the program starts. A
+  // download that failed is tried again on the next ask.
+  var later = {};
+  function laterResource(resource) {
+    if (!Object.prototype.hasOwnProperty.call(TARVELIO_LATER, resource)) return null;
+    if (!later[resource]) {
+      later[resource] = TARVELIO_SINGLE_FILE ? Promise.resolve().then(function () {
+        return bytesOf('later-' + resource);
+      }) : fetch(TARVELIO_LATER[resource]).then(function (response) {
+        if (!response.ok) throw new Error(response.url + ': ' + response.status);
+        return response.arrayBuffer();
+      }).then(function (bytes) { return new Uint8Array(bytes); });
+      later[resource].catch(function () { delete later[resource]; });
+    }
+    return later[resource];
+  }
+
+  // After the first frame (postRun follows main()'s first turn), what the served page left for
+  // later: the resources start downloading, and where the browser allows a service worker (a
+  // secure context: https, or localhost) it is registered for offline use and installing as an
+  // app. Until then the downloads and the worker's start would take the link and the processor
+  // from the program's. The worker keeps a resource once the page has it, so that it finds it in
+  // the browser's cache rather than downloading it a second time.
+  if (name) {
     Module.postRun = function () {
-      navigator.serviceWorker.register('sw.js').then(function () {
+      var resources = Object.keys(TARVELIO_LATER);
+      var arrivals = resources.map(laterResource);
+      if (!('serviceWorker' in navigator && window.isSecureContext)) return;
+      var worker = navigator.serviceWorker.register('sw.js').then(function () {
         return navigator.serviceWorker.ready;
       }).then(function (registration) {
         registration.active.postMessage({keep: [name + '.js', name + '.wasm']});
-      }).catch(function () {});
+        return registration;
+      });
+      resources.forEach(function (resource, i) {
+        Promise.all([worker, arrivals[i]]).then(function (both) {
+          both[0].active.postMessage({keep: [TARVELIO_LATER[resource]]});
+        }).catch(function () {});
+      });
+      worker.catch(function () {});
     };
   }
 })();

@@ -37,7 +37,7 @@ ${objects}});
 ")
 
 set(platform_js ${protocol_js})
-foreach(purpose IN ITEMS access audio_output input loop surface)
+foreach(purpose IN ITEMS access audio_output input loop resources surface)
   list(APPEND platform_js ${platform_dir}/web_${purpose}.js)
 endforeach()
 list(TRANSFORM platform_js PREPEND "--js-library=" OUTPUT_VARIABLE platform_js_options)

@@ -6,11 +6,12 @@
       from: FreeType's credit and licence, libjpeg-turbo's and the Independent JPEG Group's,
       the fonts' licence (Debian's Liberation fonts: the GPL version 2 with a font exception,
       whose text is left out where the system has none), and ours.
-  site_files.py single OUT PAGE NOSIMD_MODULE NOTICES
+  site_files.py single OUT PAGE NOSIMD_MODULE NOTICES [NAME=FILE...]
       tarvelio.html: the single file as emscripten linked it, with its module taken out of the
       program's JavaScript into an element of its own, the module without SIMD beside it as
-      the changes that make it from the first (see module_delta), and the notices as a section
-      of its own page, shown by its licence link.
+      the changes that make it from the first (see module_delta), each resource the module
+      leaves out in an element of its own (id "later-NAME", decoded only when the program asks
+      for it), and the notices as a section of its own page, shown by its licence link.
   site_files.py page OUT TEMPLATE MODULE...
       index.html: the page with each module's size in bytes, as the loader's progress counts
       them (a compressing server's Content-Length is the compressed size, or there is none).
@@ -69,7 +70,7 @@ def notices(out, freetype, libjpeg, fonts_copyright, gpl2, license_path):
 INLINE_MODULE = re.compile(r'wasmBinaryFile="data:application/octet-stream;base64,([A-Za-z0-9+/=]*)"')
 
 
-def single(out, page_path, nosimd_path, notices_path):
+def single(out, page_path, nosimd_path, notices_path, *later):
     with open(notices_path, encoding="utf-8") as f:
         text = f.read()
     body = text[text.index("<body>") + len("<body>") : text.index("</body>")]
@@ -90,6 +91,11 @@ def single(out, page_path, nosimd_path, notices_path):
     data = ('<script type="application/octet-stream" id="module">' + found[0] + "</script>\n"
             '<script type="application/octet-stream" id="module-nosimd">'
             + base64.b64encode(delta).decode("ascii") + "</script>")
+    for pair in later:
+        name, path = pair.split("=", 1)
+        with open(path, "rb") as f:
+            data += ('\n<script type="application/octet-stream" id="later-' + name + '">'
+                     + base64.b64encode(f.read()).decode("ascii") + "</script>")
     page = page.replace("<!--modules-->", data).replace("<!--notices-->", body)
     write(out, page.encode("utf-8"))
 
@@ -163,9 +169,10 @@ def write(out, data):
 
 
 def main(argv):
-    commands = {"notices": (notices, 6), "single": (single, 4)}
-    if len(argv) >= 2 and argv[1] in commands and len(argv) == 2 + commands[argv[1]][1]:
-        commands[argv[1]][0](*argv[2:])
+    if len(argv) == 8 and argv[1] == "notices":
+        notices(*argv[2:])
+    elif len(argv) >= 6 and argv[1] == "single" and all("=" in pair for pair in argv[6:]):
+        single(*argv[2:])
     elif len(argv) >= 5 and argv[1] == "page":
         page(argv[2], argv[3], argv[4:])
     elif len(argv) >= 5 and argv[1] == "service-worker":

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -90,6 +91,12 @@ class FakeOutput final : public vcl::platform::PulledAudioOutput,
   }
 
   bool IsOpen() override { return open_; }
+
+  bool Prepare() override {
+    EXPECT_EQ(feed_, Feed::Queue) << "prepared a pulled output";
+    log.emplace_back("prepare");
+    return true;
+  }
 
   // What the device's thread does for each buffer.
   Samples Pull(std::size_t count) {
@@ -228,6 +235,25 @@ TEST(SoundChannelPulled, AnEndPostedBeforeARestartDoesNotCloseTheNewSound) {
   EXPECT_EQ(output.log, (Log{"open 44100/1"}));
 }
 
+// The last sound's end reaches the event loop after the user asked for one still on its way:
+// the device closing on its own is no stop, and the awaited sound starts when it comes.
+TEST(SoundChannelPulled, TheLastSoundsEndDoesNotCancelAnAwaitedOne) {
+  FakeOutput output(Feed::Pull);
+  vcl::SoundChannel channel(output.Output(), output.Loop());
+  const Samples recording = Ramp(3000);
+  const auto wave = MakeWave(recording);
+  channel.Play(MakeWave(Ramp(100)));
+  output.Pull(1024);
+  output.Pull(1024);
+  ASSERT_EQ(output.TasksWaiting(), 1U);
+
+  const std::uint64_t ticket = channel.Await();
+  output.RunEventLoop();
+  channel.PlayAwaited(ticket, wave);
+  EXPECT_TRUE(channel.Playing());
+  EXPECT_EQ(output.Pull(1024), Slice(recording, 0, 1024));
+}
+
 // A channel that goes away takes its device and its news with it.
 TEST(SoundChannelPulled, DestroyingTheChannelClosesTheOutputAndDropsItsTasks) {
   FakeOutput output(Feed::Pull);
@@ -269,7 +295,7 @@ class SoundChannelBothForms : public ::testing::TestWithParam<Feed> {
  protected:
   // Whether the recording has just started from its first sample.
   bool StartedFromTheFirstSample(const Samples& recording) {
-    if (GetParam() == Feed::Queue) return output_.queued == recording;
+    if (GetParam() == Feed::Queue) return output_.IsOpen() && output_.queued == recording;
     return output_.IsOpen() && output_.Pull(64) == Slice(recording, 0, 64);
   }
 
@@ -358,6 +384,44 @@ TEST_P(SoundChannelBothForms, TheSameBytesAreDecodedOnce) {
   wave[44] = 0x77;  // the first sample, changed behind the channel's back
   channel_.Play(wave);
   EXPECT_TRUE(StartedFromTheFirstSample(ramp_));
+}
+
+// A sound whose bytes come later (the page's recording): the user's action stops what plays and
+// readies the output; the sound starts when its bytes come, once, unless the user chose
+// otherwise meanwhile.
+TEST_P(SoundChannelBothForms, AwaitingStopsWhatPlaysAndReadiesTheOutput) {
+  channel_.Play(MakeWave(Ramp(300, -1)));
+  output_.log.clear();
+  channel_.Await();
+  EXPECT_FALSE(channel_.Playing());
+  EXPECT_EQ(output_.log, GetParam() == Feed::Queue ? (Log{"close", "prepare"}) : Log{"close"});
+}
+
+TEST_P(SoundChannelBothForms, AnAwaitedSoundStartsOnArrivalUnlessTheUserChoseOtherwise) {
+  const auto other = MakeWave(Ramp(500, -1));
+  const struct {
+    const char* meanwhile;
+    std::function<void(vcl::SoundChannel&)> act;
+    bool plays;
+  } cases[] = {
+      {"nothing", [](vcl::SoundChannel&) {}, true},
+      {"a stop", [](vcl::SoundChannel& c) { c.Stop(); }, false},
+      {"another sound", [&](vcl::SoundChannel& c) { c.Play(other); }, false},
+      {"a second ask, whose own answer is the one to play", [](vcl::SoundChannel& c) { c.Await(); },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.meanwhile);
+    channel_.Stop();
+    const std::uint64_t ticket = channel_.Await();
+    c.act(channel_);
+    channel_.PlayAwaited(ticket, recording_);
+    EXPECT_EQ(StartedFromTheFirstSample(ramp_), c.plays);
+    // Every ask is answered: a second answer to the same ask restarts nothing.
+    const Log answered = output_.log;
+    channel_.PlayAwaited(ticket, recording_);
+    EXPECT_EQ(output_.log, answered);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, SoundChannelBothForms, ::testing::Values(Feed::Pull, Feed::Queue),

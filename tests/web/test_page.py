@@ -25,6 +25,7 @@ from test_web import (WIDTH, HEIGHT, canvas_rgb, check, load, native_render, run
 from common import layout  # noqa: E402
 from common.images import write_ppm  # noqa: E402
 from common.screens import differing_pixels  # noqa: E402
+from common.sound import wave_samples  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
@@ -33,6 +34,7 @@ from selenium.webdriver.common.keys import Keys  # noqa: E402
 # frame this many pixels of glyph edges take another grey level than on the desktop (measured
 # with this build's FreeType 2.12.1; a change here means the fallback draws differently).
 NOSIMD_DIFFERENCE = 1
+RECORDING = wave_samples(os.path.join(HERE, "..", "..", "assets", "komentar.wav"))
 FORCE_NO_SIMD = "WebAssembly.validate = () => false;"
 REMOVE_WASM = "delete window.WebAssembly;"
 
@@ -73,9 +75,10 @@ def click(driver, x, y):
     time.sleep(0.3)
 
 
-def single_file(driver, site, native, native_end, close, shots):
-    """tarvelio.html from disk: the desktop's picture at start and after End, its notices
-    inside, and after the close icon a quiet word on how to start again."""
+def single_file(driver, site, native, native_end, ui, shots):
+    """tarvelio.html from disk: the desktop's picture at start and after End, the commentary
+    from the recording it carries, nothing fetched, its notices inside, and after the close icon
+    a quiet word on how to start again."""
     driver.get("file://" + os.path.abspath(os.path.join(site, "tarvelio.html")))
     wait_for(lambda: driver.execute_script(
         "const c = document.getElementById('canvas');"
@@ -92,6 +95,18 @@ def single_file(driver, site, native, native_end, close, shots):
         differ = differing_pixels(image[2], expected[2]) if same_size else -1
         print(f"test_page: the single file at {what}, {differ} pixels differ from the desktop's")
         check(same_size and differ == 0, f"the single file at {what}: {image[:2]}, {differ} pixels differ")
+    click(driver, *ui.play_point)
+    heard = lambda: driver.execute_script(
+        "const t = window.tapped; const i = t.findIndex((s) => s !== 0);"
+        "return i >= 0 && t.length - i >= 2000;")
+    wait_for(heard, 5)
+    played = driver.execute_script(
+        "const t = window.tapped; const i = t.findIndex((s) => s !== 0); return t.slice(i, i + 2000);")
+    first = next(i for i, s in enumerate(RECORDING) if s != 0)
+    worst = max((abs(a - b) for a, b in zip(played, RECORDING[first:])), default=1)
+    check(len(played) == 2000 and worst < 1e-6,
+          f"the single file's commentary: {len(played)} samples heard, off the recording by up to {worst}")
+    click(driver, *ui.stop_point)
     fetched = driver.execute_script(
         "return performance.getEntriesByType('resource').map((e) => e.name)"
         ".filter((n) => !n.startsWith('data:'));")
@@ -101,7 +116,7 @@ def single_file(driver, site, native, native_end, close, shots):
         " document.getElementById('notices').textContent];")
     check(notices[0] == "#notices" and "The FreeType Project LICENSE" in notices[1]
           and "LIBERATION font software" in notices[1], "the single file does not carry its notices")
-    click(driver, *close)
+    click(driver, *ui.close_point)
     check(wait_for(lambda: text_of(driver, "restart") != "", 3),
           "after the close icon the single file offers no way to start again")
     shot(driver, shots, "single-file-ended")
@@ -458,9 +473,9 @@ def notices_in_single_file(driver, site, shots):
         set_size(driver, WIDTH, HEIGHT)
 
 
-def installable_offline(driver, site, shots):
+def installable_offline(driver, site, ui, shots):
     """On localhost (a secure context) the page is installable, has its icon, and once loaded
-    starts again with the server gone."""
+    starts again with the server gone, its commentary too."""
     server = serve(site)
     base = f"http://127.0.0.1:{server.server_address[1]}"
     driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": False})
@@ -470,6 +485,10 @@ def installable_offline(driver, site, shots):
             "return window.tarvelioCached === true ||"
             " (caches.match('index.wasm').then((r) => { window.tarvelioCached = !!r; }), false);")
         check(wait_for(cached, 10), "the service worker did not keep the module")
+        kept = lambda: driver.execute_script(
+            "return window.tarvelioKept === true ||"
+            " (caches.match('komentar.tvpk').then((r) => { window.tarvelioKept = !!r; }), false);")
+        check(wait_for(kept, 10), "the service worker did not keep the recording")
         errors = driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})["installabilityErrors"]
         check(errors == [], f"not installable: {errors}")
         icon = driver.execute_script(
@@ -483,6 +502,9 @@ def installable_offline(driver, site, shots):
         "const c = document.getElementById('canvas');"
         "return c.width > 0 && c.getContext('2d').getImageData(400, 300, 1, 1).data[3] > 0;")
     check(drawn, "with the server gone the page does not start again")
+    click(driver, *ui.play_point)
+    check(wait_for(lambda: sound_playing(driver), 5), "with the server gone the commentary does not play")
+    click(driver, *ui.stop_point)
 
 
 def page_around(driver, base, args):
@@ -493,7 +515,7 @@ def page_around(driver, base, args):
     close = layout.load(args.render_screen).close_point
     driver.execute_cdp_cmd("Network.enable", {})
     driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})
-    single_file(driver, args.site, native, native_end, close, args.shots)
+    single_file(driver, args.site, native, native_end, layout.load(args.render_screen), args.shots)
     start_again(driver, base, close, args.shots)
     without_javascript(driver, base, args.site)
     without_simd(driver, base, args.site, native, args.shots)
@@ -503,7 +525,7 @@ def page_around(driver, base, args):
     page_controls(driver, base, args.shots)
     phone(driver, base, layout.load(args.render_screen), args.shots)
     notices_in_single_file(driver, args.site, args.shots)
-    installable_offline(driver, args.site, args.shots)
+    installable_offline(driver, args.site, layout.load(args.render_screen), args.shots)
 
 
 if __name__ == "__main__":

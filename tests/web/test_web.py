@@ -111,7 +111,8 @@ def serve(site):
 
 # Records what the page plays: every AudioContext the page makes gets a tap between whatever it
 # plays and the speakers, installed before any script of the page runs. The tap is a plain
-# script processor in the page's own context, so it hears the samples at the context's rate.
+# script processor in the page's own context, so it hears the samples at the context's rate; it
+# notes when it first heard a sound (window.firstHeard, on the page's clock).
 AUDIO_TAP = """
 (() => {
   const Context = window.AudioContext;
@@ -123,6 +124,7 @@ AUDIO_TAP = """
       tap.onaudioprocess = (e) => {
         const heard = e.inputBuffer.getChannelData(0);
         window.tapped.push(...heard);
+        if (window.firstHeard === undefined && heard.some((s) => s !== 0)) window.firstHeard = performance.now();
         e.outputBuffer.getChannelData(0).set(heard);
       };
       tap.connect(super.destination);
@@ -301,6 +303,82 @@ def older_audio(driver, url, ui):
                   "without Web Audio the commentary button no longer hovers")
         finally:
             driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": identifier})
+
+
+# A school's shared link, slow enough that the recording is still coming after the first frame.
+SLOW_LINK = {"offline": False, "latency": 40, "downloadThroughput": 250000, "uploadThroughput": 250000}
+
+
+def first_visit_on_slow_link(driver, url):
+    """Loads the page as a first visit (no cache, no service worker) over SLOW_LINK, until its
+    first frame. Returns whether the recording had not come by then."""
+    driver.get("about:blank")
+    driver.execute_cdp_cmd("Network.emulateNetworkConditions", SLOW_LINK)
+    driver.get(url)
+    drawn = wait_for(lambda: driver.execute_script(
+        "const c = document.getElementById('canvas');"
+        "return c.width > 0 && c.getContext('2d').getImageData(400, 300, 1, 1).data[3] > 0;"), 60)
+    check(drawn, "on a slow link the page drew no first frame")
+    return drawn and recording_arrived(driver) is None
+
+
+def recording_arrived(driver):
+    """When the page had the recording, on its clock; None while it is coming."""
+    return driver.execute_script(
+        "const e = performance.getEntriesByType('resource').find((e) => e.name.endsWith('/komentar.tvpk'));"
+        "return e ? e.responseEnd : null;")
+
+
+def commentary_before_its_recording(driver, url, ui, recording):
+    """On a first visit over a slow link the recording comes after the first frame. A tap on the
+    commentary before it has come readies the audio within the tap and plays the recording, sample
+    for sample, as soon as it comes; a stop before it comes cancels it."""
+    driver.execute_cdp_cmd("Network.enable", {})
+    driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+    driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})
+    try:
+        coming = first_visit_on_slow_link(driver, url)
+        check(coming, "on a slow link the recording was there with the first frame")
+        click(driver, *ui.play_point)
+        readied = driver.execute_script(
+            "return Boolean(Module.tarvelioSound && Module.tarvelioSound.context);")
+        check(coming and recording_arrived(driver) is None and readied,
+              "a tap before the recording came made no audio context within the tap")
+        heard = lambda: driver.execute_script("return window.firstHeard !== undefined;")
+        check(wait_for(heard, 30), "a tap before the recording came: nothing played once it came")
+        enough = lambda: driver.execute_script(
+            "const t = window.tapped; const i = t.findIndex((s) => s !== 0);"
+            "return i >= 0 && t.length - i >= 2000;")
+        wait_for(enough, 5)
+        played = driver.execute_script(
+            "const t = window.tapped; const i = t.findIndex((s) => s !== 0); return t.slice(i, i + 2000);")
+        first = next(i for i, s in enumerate(recording) if s != 0)
+        worst = max((abs(a - b) for a, b in zip(played, recording[first:])), default=1)
+        arrived, sounded = recording_arrived(driver), driver.execute_script("return window.firstHeard;")
+        if arrived is not None and sounded is not None:
+            print(f"test_web: a tap before the recording came, heard {sounded - arrived:.0f} ms after it came")
+        check(arrived is not None and sounded is not None and 0 <= sounded - arrived < 1500,
+              f"a tap before the recording came: heard at {sounded} ms, the recording came at {arrived} ms")
+        check(len(played) == 2000 and worst < 1e-6,
+              f"a tap before the recording came: its first {len(played)} samples differ by up to {worst}")
+        click(driver, *ui.stop_point)
+
+        coming = first_visit_on_slow_link(driver, url)
+        click(driver, *ui.play_point)
+        click(driver, *ui.stop_point)
+        check(coming and recording_arrived(driver) is None,
+              "on a slow link the recording came before the stop")
+        check(wait_for(lambda: recording_arrived(driver) is not None, 30), "the recording never came")
+        time.sleep(1.0)
+        loud = driver.execute_script("return window.tapped.filter((s) => s !== 0).length;")
+        check(loud == 0 and not driver.execute_script(
+            "return Boolean(Module.tarvelioSound && Module.tarvelioSound.source);"),
+              f"a stop before the recording came did not cancel it: {loud} samples sounded")
+    finally:
+        driver.execute_cdp_cmd("Network.emulateNetworkConditions",
+                               {"offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+        driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": False})
+        driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": False})
 
 
 def wheel_by_distance(driver, url, ui, render_screen):
@@ -584,6 +662,7 @@ def program_in_page(driver, base, args):
     loud = driver.execute_script("return window.tapped.filter((s) => s !== 0).length;")
     check(loud == 0, f"after stop, {loud} samples still sound")
 
+    commentary_before_its_recording(driver, url, ui, recording)
     hover_after_click_in_webkit(driver, url, ui)
     older_audio(driver, url, ui)
     wheel_by_distance(driver, url, ui, render_screen=args.render_screen)

@@ -6,6 +6,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -39,6 +40,8 @@
 //   audio output          sdl_audio_output.cpp        sdl_audio_output.cpp     web_audio_output.cpp
 //   text and locale       posix_process.cpp           win_process.cpp          web_surface.cpp
 //   accessibility         sdl_surface.cpp             sdl_surface.cpp          web_access.cpp
+//   resources that come   desktop_resources.cpp       desktop_resources.cpp    web_resources.cpp
+//   later
 //
 // A backend on SDL shares the sdl_* files and writes only the process group, the locale and
 // what SDL does not reach, the ten functions of sdl_native.h (guarding the window system's
@@ -251,6 +254,10 @@ class QueuedAudioOutput {
   // Silences it; does nothing when nothing plays.
   virtual void Close() = 0;
   virtual bool IsOpen() = 0;
+  // Readies the device for a Play that comes later, outside the user's action this is called
+  // within: a browser starts an audio context only within one (a tap), and the samples may
+  // arrive after it. False when there is no device, with nothing kept of the failure.
+  virtual bool Prepare() = 0;
 
  protected:
   ~QueuedAudioOutput() = default;
@@ -261,6 +268,25 @@ using AudioOutput = std::variant<PulledAudioOutput*, QueuedAudioOutput*>;
 // The system's output, never null; it lives as long as the process, and closes its device when
 // the process ends so that no device thread reads memory being torn down.
 AudioOutput SystemAudioOutput();
+
+// ---- resources that come later -----------------------------------------------------------
+// A page downloads before its first frame only what that frame needs. A large resource that
+// waits for the user (a recording) is not inside the page's module: the served page fetches it
+// after its first frame, and the single file carries it beside the module, decoded when it is
+// first asked for. The desktop carries every resource inside its executable and delivers none
+// this way. The platform knows such a resource by the name the layer gives it, and nothing of
+// what its bytes are.
+
+// The bytes of the resource of that name once they have arrived; from then on they stay as long
+// as the process. Empty while they are on their way, after a failed download, and for a name the
+// platform does not deliver.
+std::span<const std::uint8_t> ArrivedResource(std::string_view name);
+
+// Calls arrived(context) once the resource of that name has arrived (ArrivedResource then has
+// it), on the loop's thread between turns and never within this call: once for every call that
+// returned true, unless the download fails, which calls nothing (the next call asks afresh).
+// False when the platform does not deliver that name: nothing will come.
+bool AwaitResource(std::string_view name, LoopTask arrived, void* context);
 
 // ---- text and locale ----------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include "vcl/platform/platform.h"
 
 extern "C" {
+int tarvelio_prepare_samples();
 int tarvelio_play_samples(const short* samples, int count, int channels, int rate);
 void tarvelio_stop_samples();
 int tarvelio_samples_playing();
@@ -33,6 +34,7 @@ class WebAudioOutput final : public QueuedAudioOutput {
 
   void Close() override { tarvelio_stop_samples(); }
   bool IsOpen() override { return tarvelio_samples_playing() != 0; }
+  bool Prepare() override { return tarvelio_prepare_samples() != 0; }
 
  private:
   bool exitHandlerRegistered_ = false;

@@ -16,6 +16,9 @@
 //     tarvelioReport(title, text)  shows the page's error box; web_surface.js calls it
 //     tarvelioModule            'index' or 'nosimd', the module the served page downloaded;
 //                               tests/web/test_page.py reads it
+//     tarvelioResource(name)    a promise of the bytes (a Uint8Array) of a resource the module
+//                               leaves out, or null when the page has none of that name;
+//                               web_resources.js asks it (AwaitResource)
 //   web_surface.js
 //     tarvelioContext           the canvas's 2D context, made for the first pixels
 //   web_input.js
