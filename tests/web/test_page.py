@@ -20,8 +20,8 @@ import zlib
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.dirname(HERE)]  # test_web beside it, and common
-from test_web import (WIDTH, HEIGHT, canvas_rgb, check, load, native_render, run,  # noqa: E402
-                      serve, wait_for)
+from test_web import (WIDTH, HEIGHT, canvas_rgb, check, first_heard, load, native_render,  # noqa: E402
+                      run, serve, wait_for)
 from common import layout  # noqa: E402
 from common.images import write_ppm  # noqa: E402
 from common.screens import differing_pixels  # noqa: E402
@@ -96,14 +96,7 @@ def single_file(driver, site, native, native_end, ui, shots):
         print(f"test_page: the single file at {what}, {differ} pixels differ from the desktop's")
         check(same_size and differ == 0, f"the single file at {what}: {image[:2]}, {differ} pixels differ")
     click(driver, *ui.play_point)
-    heard = lambda: driver.execute_script(
-        "const t = window.tapped; const i = t.findIndex((s) => s !== 0);"
-        "return i >= 0 && t.length - i >= 2000;")
-    wait_for(heard, 5)
-    played = driver.execute_script(
-        "const t = window.tapped; const i = t.findIndex((s) => s !== 0); return t.slice(i, i + 2000);")
-    first = next(i for i, s in enumerate(RECORDING) if s != 0)
-    worst = max((abs(a - b) for a, b in zip(played, RECORDING[first:])), default=1)
+    played, worst = first_heard(driver, RECORDING)
     check(len(played) == 2000 and worst < 1e-6,
           f"the single file's commentary: {len(played)} samples heard, off the recording by up to {worst}")
     click(driver, *ui.stop_point)

@@ -223,6 +223,21 @@ def temperature_readouts(render_screen, ui, celsius):
     return region(native_render(render_screen, *keys), *ui.readouts)
 
 
+def first_heard(driver, recording, count=2000):
+    """The first `count` samples the tap heard from the first that sounds (waited for, as it hears
+    in blocks while the context runs), and how far they are at most from the recording's from
+    its first sounding sample: 1 where nothing was heard."""
+    enough = lambda: driver.execute_script(
+        "const t = window.tapped; const i = t.findIndex((s) => s !== 0);"
+        "return i >= 0 && t.length - i >= arguments[0];", count)
+    wait_for(enough, 5)
+    played = driver.execute_script(
+        "const t = window.tapped; const i = t.findIndex((s) => s !== 0);"
+        "return i < 0 ? [] : t.slice(i, i + arguments[0]);", count)
+    first = next(i for i, s in enumerate(recording) if s != 0)
+    return played, max((abs(a - b) for a, b in zip(played, recording[first:])), default=1)
+
+
 def reddish(rgb):
     """How many pixels are the hovered commentary button's red."""
     return sum(1 for i in range(0, len(rgb), 3) if rgb[i] > 150 and rgb[i + 1] < 100 and rgb[i + 2] < 100)
@@ -346,14 +361,7 @@ def commentary_before_its_recording(driver, url, ui, recording):
               "a tap before the recording came made no audio context within the tap")
         heard = lambda: driver.execute_script("return window.firstHeard !== undefined;")
         check(wait_for(heard, 30), "a tap before the recording came: nothing played once it came")
-        enough = lambda: driver.execute_script(
-            "const t = window.tapped; const i = t.findIndex((s) => s !== 0);"
-            "return i >= 0 && t.length - i >= 2000;")
-        wait_for(enough, 5)
-        played = driver.execute_script(
-            "const t = window.tapped; const i = t.findIndex((s) => s !== 0); return t.slice(i, i + 2000);")
-        first = next(i for i, s in enumerate(recording) if s != 0)
-        worst = max((abs(a - b) for a, b in zip(played, recording[first:])), default=1)
+        played, worst = first_heard(driver, recording)
         arrived, sounded = recording_arrived(driver), driver.execute_script("return window.firstHeard;")
         if arrived is not None and sounded is not None:
             print(f"test_web: a tap before the recording came, heard {sounded - arrived:.0f} ms after it came")
@@ -642,16 +650,7 @@ def program_in_page(driver, base, args):
     click(driver, *ui.play_point)
     heard = lambda: driver.execute_script("return window.tapped.findIndex((s) => s !== 0);") >= 0
     check(wait_for(heard, 5), "the commentary made no sound")
-    # The tap hears in blocks as the context runs: wait for enough of them to compare.
-    enough = lambda: driver.execute_script(
-        "const t = window.tapped; const i = t.findIndex((s) => s !== 0);"
-        "return i >= 0 && t.length - i >= 2000;")
-    wait_for(enough, 5)
-    played = driver.execute_script(
-        "const t = window.tapped; const i = t.findIndex((s) => s !== 0); return t.slice(i, i + 2000);")
-    first = next(i for i, s in enumerate(recording) if s != 0)
-    expected = recording[first : first + len(played)]
-    worst = max((abs(a - b) for a, b in zip(played, expected)), default=1)
+    played, worst = first_heard(driver, recording)
     check(len(played) >= 1000 and worst < 1e-6,
           f"the commentary's first {len(played)} samples differ from the recording by up to {worst}")
     print(f"test_web: {len(played)} samples heard, largest difference {worst}")
