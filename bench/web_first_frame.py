@@ -213,6 +213,9 @@ def main():
     parser.add_argument("--gzip", action="store_true", help="serve compressed, as a school's server")
     parser.add_argument("--link", help="KBITS,MS: the link's speed and latency")
     parser.add_argument("--cpu", type=float, help="the processor slowed this many times")
+    parser.add_argument("--eager", action="store_true",
+                        help="the browser compiles every module whole and optimised before it runs: "
+                             "what is left after the page's start is the program's own work")
     args = parser.parse_args()
     forget = {"returning": "service_workers,cache_storage", "installed": "",
               "first": "service_workers,cache_storage,local_storage,indexeddb"}[
@@ -226,6 +229,8 @@ def main():
     options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
     for arg in ("--headless=new", "--no-sandbox", "--force-device-scale-factor=1", "--window-size=800,600"):
         options.add_argument(arg)
+    if args.eager:
+        options.add_argument("--js-flags=--no-wasm-lazy-compilation --no-liftoff")
     with tempfile.TemporaryDirectory() as bare_dir, tempfile.TemporaryDirectory() as site_dir:
         bare_size = build_bare(bare_dir)
         # The site under site/, each page's floor beside it.
@@ -276,8 +281,9 @@ def main():
     served = ", gzip" if args.gzip else ""
     link = f", link {args.link.replace(',', ' kbit/s, ')} ms" if args.link else ""
     cpu = f", processor slowed {args.cpu:g} times" if args.cpu else ""
+    eager = ", modules compiled whole before they run" if args.eager else ""
     print(f"first full frame at 800 x 600, medians of {args.runs} {visit} (cache off {cache_off}, "
-          f"local server{served}{link}{cpu})")
+          f"local server{served}{link}{cpu}{eager})")
 
     def wire(name):
         return statistics.median(s["bytes"] for _, s in times[name]) / 1000
@@ -291,7 +297,9 @@ def main():
             print(f"    floor, its module downloaded and compiled, then the bare frame: {floor:.0f} ms, "
                   f"ratio {floor / bare:.2f}")
         # Where the time went: the median moment of each step the page marks.
-        for step in ("downloaded", "compiled", "instantiated", "runtime"):
+        steps = ["downloaded", "compiled", "instantiated", "runtime"]
+        steps += sorted({k for _, s in times[page] for k in s if k not in steps and k != "bytes"})
+        for step in steps:
             at = [s[step] for _, s in times[page] if s.get(step) is not None]
             if at:
                 print(f"    {step}: {statistics.median(at):.0f} ms")
