@@ -332,8 +332,11 @@ void TApplication::PaintForms() {
       surfaceShown_ = true;
       damage_.assign(1, screen_);
     }
-    Compose(platform::SurfacePixels(), Layers(), damage_);
-    platform::ShowAreas(damage_);
+    const std::vector<Layer> layers = Layers();
+    platform::ShowComposed(damage_,
+                           [&layers](const platform::PixelBuffer& buffer, const Rect& part) {
+                             Compose(buffer, layers, std::span<const Rect>(&part, 1));
+                           });
   }
   damage_.clear();
 }

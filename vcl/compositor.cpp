@@ -58,11 +58,16 @@ constexpr std::uint32_t ToRgba(Xrgb p) {
   }
 }
 
+// Where the screen's pixel (x, y) lies in the buffer.
+std::uint32_t* At(const platform::PixelBuffer& screen, int x, int y) {
+  return screen.pixels + static_cast<std::ptrdiff_t>(y - screen.origin.y) * screen.stride +
+         (x - screen.origin.x);
+}
+
 void Fill(const platform::PixelBuffer& screen, const Rect& area, Xrgb colour) {
   const std::uint32_t value = screen.order == Order::Rgba ? ToRgba(colour) : colour;
   for (int y = area.top; y < area.Bottom(); ++y) {
-    std::uint32_t* row = screen.pixels + static_cast<std::ptrdiff_t>(y) * screen.stride;
-    std::fill(row + area.left, row + area.Right(), value);
+    std::fill(At(screen, area.left, y), At(screen, area.Right(), y), value);
   }
 }
 
@@ -75,9 +80,7 @@ void Copy(const platform::PixelBuffer& screen, const Rect& area, const Canvas& c
   for (int y = 0; y < source.height; ++y) {
     const Xrgb* from =
         canvas.Data() + static_cast<std::ptrdiff_t>(source.top + y) * canvas.Width() + source.left;
-    std::uint32_t* to = screen.pixels +
-                        static_cast<std::ptrdiff_t>(source.top + at.y + y) * screen.stride +
-                        source.left + at.x;
+    std::uint32_t* to = At(screen, source.left + at.x, source.top + at.y + y);
     if (screen.order == Order::Rgba) {
       std::transform(from, from + source.width, to, ToRgba);
     } else {
@@ -91,7 +94,7 @@ void Copy(const platform::PixelBuffer& screen, const Rect& area, const Canvas& c
 void Compose(const platform::PixelBuffer& screen, std::span<const Layer> layers,
              std::span<const Rect> areas) {
   if (screen.pixels == nullptr) return;
-  const Rect whole{0, 0, screen.width, screen.height};
+  const Rect whole{screen.origin.x, screen.origin.y, screen.width, screen.height};
   for (const Rect& requested : areas) {
     for (const LayerPart& part : VisibleParts(layers, requested.Intersected(whole))) {
       const Layer& layer = layers[part.layer];

@@ -30,9 +30,10 @@ struct LayerPart {
 // higher one. Pixels no layer covers are left out.
 std::vector<LayerPart> VisibleParts(std::span<const Layer> layers, const Rect& area);
 
-// Composes the given screen areas of the layers into `screen` (origin at the screen's top left
-// corner), in the byte order it asks for: the surface's pixels the platform lends, or a canvas
-// in tests. Whatever of an area lies outside the screen is left out.
+// Composes the given screen areas of the layers into `screen`, a buffer whose first pixel is
+// the screen's at its origin, in the byte order it asks for: the surface's pixels or a band of
+// them the platform lends, or a canvas in tests. Whatever of an area lies outside the buffer is
+// left out.
 void Compose(const platform::PixelBuffer& screen, std::span<const Layer> layers,
              std::span<const Rect> areas);
 

@@ -244,6 +244,21 @@
   // its module already.
   if (name) show(say.loading, true); else show(say.starting, false);
   learnDecimalSeparator();
+  readyCanvas();
+
+  // The canvas at the size the program will give it, with its context and its pixels, made while
+  // the module is on its way: a new canvas's first picture costs the browser several
+  // milliseconds, which would otherwise stand between the program's first frame and the screen.
+  function readyCanvas() {
+    var ratio = window.devicePixelRatio || 1;
+    canvas.width = Math.round(window.innerWidth * ratio);
+    canvas.height = Math.round(window.innerHeight * ratio);
+    canvas.style.width = window.innerWidth + 'px';
+    canvas.style.height = window.innerHeight + 'px';
+    var context = canvas.getContext('2d', {alpha: false});
+    context.fillRect(0, 0, canvas.width, canvas.height);  // black, as the page around it
+    Module.tarvelioContext = context;
+  }
 
   // The served page: the module with SIMD, or the one without, downloaded while the program's
   // JavaScript arrives; compiled as it streams in.

@@ -2,6 +2,7 @@
 // platform sends, and the screen composed as the surface would show it: no display involved.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -102,6 +103,52 @@ TEST(Compositor, ComposesInTheCanvasByteOrderWhereThePlatformAsksForIt) {
   }
   EXPECT_EQ(expected.Pixel(3, 3), 0xFF8001);  // the picture's own colours are among them
   EXPECT_EQ(expected.Pixel(0, 0), 0x0A0B0C);
+}
+
+// The page composes an area a band of rows at a time into a buffer as small as the band, whose
+// first pixel is the screen's at the band's top left corner: put back together, the bands are
+// the area as composed whole, for bands cut through the picture and the layer over it, and
+// nothing is written past a band's buffer.
+TEST(Compositor, ComposesAnAreaBandByBandAsWhole) {
+  Canvas picture(5, 4, 0x123456);
+  picture.FillRect({1, 1, 3, 2}, 0xFF8001);
+  const vcl::Layer layers[] = {{{0, 0, 12, 10}, nullptr, 0x0A0B0C},
+                               {{2, 3, 5, 4}, &picture, 0},
+                               {{5, 5, 4, 4}, nullptr, 0x00FF00}};
+  const Rect area{1, 2, 9, 7};
+  Canvas whole(12, 10, 0x777777);
+  vcl::Compose(vcl::PixelsOf(whole), layers, std::span<const Rect>(&area, 1));
+
+  for (const int rows : {1, 2, 3, 7}) {
+    Canvas banded(12, 10, 0x777777);
+    for (int top = area.top; top < area.Bottom(); top += rows) {
+      const Rect part{area.left, top, area.width, std::min(rows, area.Bottom() - top)};
+      constexpr std::uint32_t kPast = 0xDEADBEEF;
+      std::vector<std::uint32_t> band(static_cast<std::size_t>(part.width * part.height) + 1,
+                                      kPast);
+      vcl::Compose({band.data(),
+                    part.width,
+                    part.height,
+                    part.width,
+                    vcl::platform::PixelBuffer::Order::Xrgb,
+                    {part.left, part.top}},
+                   layers, std::span<const Rect>(&part, 1));
+      EXPECT_EQ(band.back(), kPast) << "rows " << rows << " from " << top;
+      for (int y = 0; y < part.height; ++y) {
+        for (int x = 0; x < part.width; ++x) {
+          banded.FillRect({part.left + x, part.top + y, 1, 1}, band[y * part.width + x]);
+        }
+      }
+    }
+    for (int y = 0; y < 10; ++y) {
+      for (int x = 0; x < 12; ++x) {
+        EXPECT_EQ(banded.Pixel(x, y), whole.Pixel(x, y))
+            << "rows " << rows << " at " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_EQ(whole.Pixel(3, 4), 0xFF8001);  // the bands crossed the picture's own colours
+  EXPECT_EQ(whole.Pixel(6, 6), 0x00FF00);
 }
 
 // The program's start on an application of its own, at the application's own screen size.

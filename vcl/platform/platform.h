@@ -93,8 +93,8 @@ struct IconImage {
 
 // Pixels the platform lends for composing into: rows top first, `stride` values apart, one
 // 32-bit value per pixel in the order the system shows them, so that no full-size copy stands
-// between what the layer composes and what is shown. Valid until the next call that shows,
-// resizes or closes.
+// between what the layer composes and what is shown. The first pixel is the screen's pixel at
+// `origin`: the whole screen's buffer starts at its top left corner, a band of it lower down.
 struct PixelBuffer {
   enum class Order {
     Xrgb,  // the value 0x00RRGGBB (a desktop window's pixels)
@@ -105,6 +105,7 @@ struct PixelBuffer {
   int height = 0;
   int stride = 0;
   Order order = Order::Xrgb;
+  Point origin{};
 };
 
 // How windows that are not maximised are sized on this screen.
@@ -126,13 +127,15 @@ void Initialize();
 Rect OpenSurface(const std::string& title, std::span<const IconImage> icons);
 // Maps the surface and gives it the keyboard focus.
 void ShowSurface();
-// The surface's pixels, as large as the surface, to compose into; empty when there is no
-// surface. A pixel the layer has not composed since the surface took its size is undefined.
-// Where the display's own pixels are of a format neither order gives, the buffer stands in for
-// them.
-PixelBuffer SurfacePixels();
-// Shows these areas of what was composed into SurfacePixels().
-void ShowAreas(std::span<const Rect> areas);
+// Puts these areas of the screen on the surface: `compose` is handed a buffer and the part of
+// the screen to compose into it, for parts that together cover the areas (clipped to the
+// surface), and each is shown once composed; nothing is asked while there is no surface. A
+// pixel the layer has not composed since the surface took its size is undefined. A desktop
+// lends its window's own pixels (or a buffer that stands in for them where their format is
+// neither order), one part per area; the page lends one small buffer for a band of rows at a
+// time, and so keeps no full-size copy of the screen.
+using ComposePart = std::function<void(const PixelBuffer& buffer, const Rect& part)>;
+void ShowComposed(std::span<const Rect> areas, const ComposePart& compose);
 
 // How windows are sized on this display (the desktop's text scaling: Xft.dpi over 96). Call
 // after Initialize.

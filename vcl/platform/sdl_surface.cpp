@@ -136,29 +136,26 @@ void ShowSurface() {
   SDL_SetWindowInputFocus(surface);  // fails harmlessly where there is no focus to give
 }
 
-PixelBuffer SurfacePixels() {
-  SDL_Surface* target = surface == nullptr ? nullptr : SDL_GetWindowSurface(surface);
-  if (target == nullptr) return {};
-  if (ComposedInPlace(*target)) {
-    stand_in = {};
-    return {static_cast<std::uint32_t*>(target->pixels), target->w, target->h, target->pitch / 4};
-  }
-  stand_in.resize(static_cast<std::size_t>(target->w) * target->h);
-  return {stand_in.data(), target->w, target->h, target->w};
-}
-
-void ShowAreas(std::span<const Rect> areas) {
+void ShowComposed(std::span<const Rect> areas, const ComposePart& compose) {
   SDL_Surface* target = surface == nullptr ? nullptr : SDL_GetWindowSurface(surface);
   if (target == nullptr) return;
-  const bool converted = !ComposedInPlace(*target) &&
-                         stand_in.size() == static_cast<std::size_t>(target->w) * target->h;
+  const bool inPlace = ComposedInPlace(*target);
+  PixelBuffer buffer;
+  if (inPlace) {
+    stand_in = {};
+    buffer = {static_cast<std::uint32_t*>(target->pixels), target->w, target->h, target->pitch / 4};
+  } else {
+    stand_in.resize(static_cast<std::size_t>(target->w) * target->h);
+    buffer = {stand_in.data(), target->w, target->h, target->w};
+  }
   const Rect whole{0, 0, target->w, target->h};
   std::vector<SDL_Rect> shown;
   shown.reserve(areas.size());
   for (const Rect& requested : areas) {
     const Rect area = requested.Intersected(whole);
     if (area.Empty()) continue;
-    if (converted) {
+    compose(buffer, area);
+    if (!inPlace) {
       const std::uint32_t* from =
           stand_in.data() + static_cast<std::ptrdiff_t>(area.top) * target->w + area.left;
       auto* to = static_cast<std::uint8_t*>(target->pixels) +

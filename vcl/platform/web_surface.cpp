@@ -2,6 +2,7 @@
 // pixel ratio, black until the first frame. Also the page's title, the pointer's shape, the page's
 // error box and what the browser's language says. The JavaScript is web_surface.js.
 // Built only by emscripten (the desktop build takes sdl_surface.cpp instead).
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -32,13 +33,13 @@ namespace {
 bool initialized = false;
 std::string pageTitle;
 Rect screen{};
-// The surface's pixels in the canvas's byte order: the layer composes into them and the canvas
-// takes its areas straight from here, so the page keeps one full-size buffer. Never cleared:
-// the layer composes a new size whole before it is shown, and clearing (1.9 MB for the first
-// frame at 800 x 600) took milliseconds of the first frame, in code the browser has not
-// optimised yet.
-std::unique_ptr<std::uint32_t[]> pixels;
-Rect pixelsSize{};
+// One band of rows of an area in the canvas's byte order: the layer composes into it and the
+// canvas takes it straight from here, band after band. The canvas keeps the picture, so the page
+// needs no full-size copy of it: a full-size buffer was 1.9 MB at 800 x 600 (33 MB at 1920 x
+// 1080 @2), and the first frame spent more time on touching its fresh memory than on composing.
+constexpr std::size_t kBandPixels = std::size_t{1} << 17;  // 512 KB
+std::unique_ptr<std::uint32_t[]> band;
+std::size_t bandSize = 0;
 
 }  // namespace
 
@@ -55,12 +56,6 @@ Rect web::PageSize() {
 
 void web::ResizeSurface(int width, int height) {
   screen = Rect{0, 0, width, height};
-  // The old size's pixels go before anything of the new size is taken: the module's memory
-  // never shrinks, and what is taken while they are still held lies beside them for good.
-  if (screen != pixelsSize) {
-    pixels.reset();
-    pixelsSize = {};
-  }
 }
 
 void web::ReportOnPage(const std::string& message) {
@@ -89,25 +84,30 @@ Rect OpenSurface(const std::string& title, std::span<const IconImage> /*icons*/)
 
 void ShowSurface() {}
 
-PixelBuffer SurfacePixels() {
-  if (web::Ended()) return {};
-  // The page may have changed size since the application last heard: it composes what it knows.
-  if (screen != pixelsSize) {
-    pixels.reset();  // first, as in ResizeSurface
-    pixels.reset(new std::uint32_t[static_cast<std::size_t>(screen.width) * screen.height]);
-    pixelsSize = screen;
-  }
-  return {pixels.get(), screen.width, screen.height, screen.width, PixelBuffer::Order::Rgba};
-}
-
-void ShowAreas(std::span<const Rect> areas) {
-  if (web::Ended() || !pixels || screen != pixelsSize) return;
-  const Rect whole{0, 0, screen.width, screen.height};
+void ShowComposed(std::span<const Rect> areas, const ComposePart& compose) {
+  if (web::Ended()) return;
   for (const Rect& requested : areas) {
-    const Rect area = requested.Intersected(whole);
+    const Rect area = requested.Intersected(screen);
     if (area.Empty()) continue;
-    tarvelio_put_rgba(pixels.get(), area.left, area.top, area.width, area.height, screen.width,
-                      screen.height);
+    const std::size_t width = static_cast<std::size_t>(area.width);
+    if (bandSize < width) {  // made for the first frame; again only for an area wider than a band
+      band.reset();
+      bandSize = std::max(kBandPixels, width);
+      band.reset(new std::uint32_t[bandSize]);
+    }
+    const int rows = static_cast<int>(bandSize / width);
+    for (int top = area.top; top < area.Bottom(); top += rows) {
+      const Rect part{area.left, top, area.width, std::min(rows, area.Bottom() - top)};
+      compose({band.get(),
+               part.width,
+               part.height,
+               part.width,
+               PixelBuffer::Order::Rgba,
+               {part.left, part.top}},
+              part);
+      tarvelio_put_rgba(band.get(), part.left, part.top, part.width, part.height, screen.width,
+                        screen.height);
+    }
   }
 }
 

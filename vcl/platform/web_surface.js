@@ -26,19 +26,20 @@ mergeInto(LibraryManager.library, {
     stringToUTF8(typeof separator === 'string' ? separator : "", out, size);
   },
 
-  // The canvas takes the whole page in CSS pixels and as many device pixels as they cover.
+  // The canvas takes the whole page in CSS pixels and as many device pixels as they cover. A
+  // size given again would clear it: the loader has readied it at this size already.
   tarvelio_fit_canvas: function (width, height) {
     const canvas = document.getElementById('canvas');
-    canvas.width = width;
-    canvas.height = height;
+    if (canvas.width !== width) canvas.width = width;
+    if (canvas.height !== height) canvas.height = height;
     canvas.style.width = window.innerWidth + 'px';
     canvas.style.height = window.innerHeight + 'px';
   },
 
-  // An area of the surface's RGBA pixels (rows surfaceWidth apart from `pixels`), straight from
-  // the module's memory, onto the canvas. The canvas takes the surface's size here, just before
-  // the pixels arrive: a new size clears it, and the picture for that size must reach it in the
-  // same task, or the page shows a black frame.
+  // An area of the screen, its RGBA pixels at `pixels` in rows `width` apart in the module's
+  // memory, onto the canvas. The canvas takes the surface's size here, just before the pixels
+  // arrive: a new size clears it, and the picture for that size must reach it in the same task,
+  // or the page shows a black frame.
   tarvelio_put_rgba: function (pixels, left, top, width, height, surfaceWidth, surfaceHeight) {
     const canvas = document.getElementById('canvas');
     if (canvas.width !== surfaceWidth || canvas.height !== surfaceHeight) {
@@ -50,12 +51,8 @@ mergeInto(LibraryManager.library, {
     if (!Module.tarvelioContext) {
       Module.tarvelioContext = canvas.getContext('2d', {alpha: false});
     }
-    // An image takes no stride: it is the area's rows whole, seen in place, and the dirty
-    // rectangle picks the area out of them.
-    const rows = surfaceWidth * 4;
-    const bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels + top * rows, height * rows);
-    Module.tarvelioContext.putImageData(new ImageData(bytes, surfaceWidth, height), 0, top,
-                                        left, 0, width, height);
+    const bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
+    Module.tarvelioContext.putImageData(new ImageData(bytes, width, height), left, top);
   },
 
   tarvelio_set_cursor: function (hand) {
