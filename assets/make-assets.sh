@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Remakes the program's pictures and its spoken commentary in this folder. Run by hand after
-# changing a drawing or the text; the build only embeds the files that this leaves behind.
+# changing a drawing or the text (komentar.txt); the build only embeds the files that this
+# leaves behind.
 #
 # Needs: python3, ImageMagick, librsvg2-bin, fonts-liberation, sox, festival with
 # festvox-czech-dita.
@@ -14,20 +15,17 @@ python3 "$here/make_icon.py" "$here"
 
 for jpeg in kom komcer komnop komcernop; do
   info=$(identify -verbose "$here/$jpeg.jpg")
-  grep -q 'Colorspace: sRGB' <<<"$info" && grep -q 'Interlace: None' <<<"$info" &&
-    grep -q 'jpeg:sampling-factor: 2x2,1x1,1x1' <<<"$info" ||
-    { echo "$jpeg.jpg is not a three-component baseline JPEG" >&2; exit 1; }
+  if ! { grep -q 'Colorspace: sRGB' <<<"$info" && grep -q 'Interlace: None' <<<"$info" &&
+    grep -q 'jpeg:sampling-factor: 2x2,1x1,1x1' <<<"$info"; }; then
+    echo "$jpeg.jpg is not a three-component baseline JPEG" >&2
+    exit 1
+  fi
 done
 
-# The commentary. The voice's own volume boost (1.8) clips a few peaks, so it is turned off
-# and the level set afterwards.
-cat >"$work/text.txt" <<'EOF'
-Pevné látky se při zahřívání prodlužují a při ochlazování zkracují.
-Prodloužení je tím větší, čím delší je tyč, čím větší je změna teploty
-a čím větší je součinitel délkové roztažnosti materiálu.
-Posuvníkem zvolte teplotu a sledujte šest tyčí.
-EOF
-iconv -f UTF-8 -t ISO-8859-2 "$work/text.txt" >"$work/text.l2"
+# The commentary, spoken from komentar.txt (the page's fonts are cut to its characters too, for
+# the captions). The voice's own volume boost (1.8) clips a few peaks, so it is turned off and
+# the level set afterwards.
+iconv -f UTF-8 -t ISO-8859-2 "$here/komentar.txt" >"$work/text.l2"
 text2wave -eval '(voice_czech_dita)' -eval '(set! czech-volume-scale* 1.0)' \
   "$work/text.l2" -o "$work/voice.wav"
 sox -R "$work/voice.wav" "$work/speech.wav" \

@@ -38,11 +38,15 @@ packages=(
   dpkg-dev desktop-file-utils appstream lintian man-db
   # the icon's drawing (assets/make_icon.py)
   librsvg2-bin
+  # the page's fonts cut down to the characters the program writes, which the unit tests check
+  python3-fonttools
 )
 
 if [[ $web -eq 1 ]]; then
   # The compiler, and the tools the source packages are unpacked and patched with.
   packages=(emscripten cmake ninja-build dpkg-dev python3 fonts-liberation
+    # the fonts embedded in the page carry only the characters the program writes
+    python3-fonttools
     # wasm-dis, to check that the module for browsers without SIMD holds none
     binaryen
     # the page driven in a real browser, headless
@@ -124,6 +128,7 @@ fi
 if [[ $need_sources -eq 1 ]]; then
   list=/etc/apt/sources.list.d/tarvelio-web-src.sources
   if [[ ! -f $list ]]; then
+    # shellcheck source=/dev/null  # the system's own file
     codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
     printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
       "$codename" | "${as_root[@]}" tee "$list" >/dev/null
