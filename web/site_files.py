@@ -57,6 +57,11 @@ def notices(out, freetype, libjpeg, fonts_copyright, gpl2, license_path):
              b"<h2>The Independent JPEG Group&#39;s software</h2>\n",
              b"<pre>\n", html_text(os.path.join(libjpeg, "README.ijg")), b"</pre>\n",
              b"<h2>The Liberation fonts</h2>\n",
+             # The licence asks modified files to say so: the page's copies are cut down.
+             b"<p>Liberation Sans and Liberation Sans Narrow 1.07 as Debian ships them, modified "
+             b"(December 2026): cut down to the characters this program writes "
+             b"(assets/page_fonts.py in its sources); the glyphs kept, their hinting and the "
+             b"names are unchanged.</p>\n",
              b"<pre>\n", html_text(fonts_copyright), b"</pre>\n"]
     if os.path.isfile(gpl2):
         parts += [b"<h3>GNU General Public License, version 2</h3>\n",
