@@ -84,8 +84,7 @@ def wait(driver, script, seconds):
 
 ARRIVED = ("(performance.getEntriesByType('resource').find((e) => e.name.endsWith('.tvpk'))"
            " || {}).responseEnd")
-DRAWN = ("document.getElementById('canvas').width > 0 && "
-         "document.getElementById('canvas').getContext('2d').getImageData(400, 300, 1, 1).data[3] > 0")
+DRAWN = "performance.getEntriesByName('tarvelio-frame').length > 0"
 
 
 def one_tap(driver, url, origin, point, recording_first):

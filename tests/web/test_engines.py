@@ -154,9 +154,8 @@ def start_again(engine, url, ui, native, page, what, shots, name):
         "return [b.left + b.width / 2, b.top + b.height / 2];"))
     # Asked as the new document is still being read, the canvas may not be there yet.
     started = web.wait_for(lambda: engine.execute_script(
-        "const c = document.getElementById('canvas');"
-        "return window.beforeRestart === undefined && c !== null && c.width > 0 &&"
-        " c.getContext('2d').getImageData(400, 300, 1, 1).data[3] > 0;"), 10)
+        "return window.beforeRestart === undefined &&"
+        " performance.getEntriesByName('tarvelio-frame').length > 0;"), 10)
     check(started, f"{what}: the end screen's button did not start the program again")
     if started:
         time.sleep(0.5)

@@ -20,7 +20,7 @@ import zlib
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.dirname(HERE)]  # test_web beside it, and common
-from test_web import (WIDTH, HEIGHT, canvas_rgb, check, first_heard, load, native_render,  # noqa: E402
+from test_web import (FIRST_FRAME, WIDTH, HEIGHT, canvas_rgb, check, first_heard, load, native_render,  # noqa: E402
                       run, serve, wait_for)
 from common import layout  # noqa: E402
 from common.images import write_ppm  # noqa: E402
@@ -80,9 +80,7 @@ def single_file(driver, site, native, native_end, ui, shots):
     from the recording it carries, nothing fetched, its notices inside, and after the close icon
     a quiet word on how to start again."""
     driver.get("file://" + os.path.abspath(os.path.join(site, "tarvelio.html")))
-    wait_for(lambda: driver.execute_script(
-        "const c = document.getElementById('canvas');"
-        "return c.width > 0 && c.getContext('2d').getImageData(400, 300, 1, 1).data[3] > 0;"))
+    wait_for(lambda: driver.execute_script(FIRST_FRAME))
     time.sleep(0.5)
     for what, expected in (("start", native), ("End", native_end)):
         if what == "End":
@@ -146,9 +144,8 @@ def start_again(driver, base, close, shots):
                 finally:
                     driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
             started = wait_for(lambda: driver.execute_script(
-                "const c = document.getElementById('canvas');"
-                "return window.beforeRestart === undefined && c.width > 0 &&"
-                " c.getContext('2d').getImageData(400, 300, 1, 1).data[3] > 0;"), 10)
+                "return window.beforeRestart === undefined &&"
+                " performance.getEntriesByName('tarvelio-frame').length > 0;"), 10)
             check(started and text_of(driver, "restart") == "",
                   f"in {tag}, {how} on the end screen's button did not start the program again")
         finally:
@@ -491,9 +488,7 @@ def installable_offline(driver, site, ui, shots):
         server.shutdown()
         server.server_close()
     load(driver, base + "/index.html")
-    drawn = driver.execute_script(
-        "const c = document.getElementById('canvas');"
-        "return c.width > 0 && c.getContext('2d').getImageData(400, 300, 1, 1).data[3] > 0;")
+    drawn = driver.execute_script(FIRST_FRAME)
     check(drawn, "with the server gone the page does not start again")
     click(driver, *ui.play_point)
     check(wait_for(lambda: sound_playing(driver), 5), "with the server gone the commentary does not play")

@@ -159,12 +159,14 @@ def wait_for(condition, timeout=10.0):
     return condition()
 
 
+# Whether the program has put its first frame on the canvas (which the loader readies black
+# before): the page marks the moment.
+FIRST_FRAME = "return performance.getEntriesByName('tarvelio-frame').length > 0;"
+
+
 def load(driver, url):
     driver.get(url)
-    # Drawn once the program has presented its first frame: the canvas stops being blank.
-    wait_for(lambda: driver.execute_script(
-        "const c = document.getElementById('canvas');"
-        "return c.width > 0 && c.getContext('2d').getImageData(400, 300, 1, 1).data[3] > 0;"))
+    wait_for(lambda: driver.execute_script(FIRST_FRAME))
     time.sleep(0.5)
 
 
@@ -330,9 +332,7 @@ def first_visit_on_slow_link(driver, url):
     driver.get("about:blank")
     driver.execute_cdp_cmd("Network.emulateNetworkConditions", SLOW_LINK)
     driver.get(url)
-    drawn = wait_for(lambda: driver.execute_script(
-        "const c = document.getElementById('canvas');"
-        "return c.width > 0 && c.getContext('2d').getImageData(400, 300, 1, 1).data[3] > 0;"), 60)
+    drawn = wait_for(lambda: driver.execute_script(FIRST_FRAME), 60)
     check(drawn, "on a slow link the page drew no first frame")
     return drawn and recording_arrived(driver) is None
 
@@ -503,11 +503,12 @@ def page_at(driver, width, height, ratio):
 
 
 def drawn_at(driver, width, height, ratio, timeout=20.0):
-    """Whether the canvas came to the size in device pixels with its middle drawn."""
+    """Whether the canvas came to the size in device pixels, drawn: it takes a new size only with
+    the frame for it, in the same task."""
     drawn = wait_for(lambda: driver.execute_script(
         "const c = document.getElementById('canvas');"
         "return c.width === arguments[0] && c.height === arguments[1] &&"
-        " c.getContext('2d').getImageData(c.width >> 1, c.height >> 1, 1, 1).data[3] > 0;",
+        " performance.getEntriesByName('tarvelio-frame').length > 0;",
         width * ratio, height * ratio), timeout)
     time.sleep(0.3)  # whatever the turn does after its frame
     return drawn

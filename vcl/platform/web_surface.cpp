@@ -19,6 +19,7 @@ int tarvelio_page_width();
 int tarvelio_page_height();
 void tarvelio_write_decimal_separator(char* out, int size);
 void tarvelio_fit_canvas(int width, int height);
+void tarvelio_mark_first_frame();
 void tarvelio_put_rgba(const void* pixels, int left, int top, int width, int height,
                        int surfaceWidth, int surfaceHeight);
 void tarvelio_set_cursor(int hand);
@@ -40,6 +41,7 @@ Rect screen{};
 constexpr std::size_t kBandPixels = std::size_t{1} << 17;  // 512 KB
 std::unique_ptr<std::uint32_t[]> band;
 std::size_t bandSize = 0;
+bool firstFrameMarked = false;
 
 }  // namespace
 
@@ -108,6 +110,10 @@ void ShowComposed(std::span<const Rect> areas, const ComposePart& compose) {
       tarvelio_put_rgba(band.get(), part.left, part.top, part.width, part.height, screen.width,
                         screen.height);
     }
+  }
+  if (!firstFrameMarked && !areas.empty()) {
+    firstFrameMarked = true;
+    tarvelio_mark_first_frame();
   }
 }
 

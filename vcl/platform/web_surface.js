@@ -55,6 +55,12 @@ mergeInto(LibraryManager.library, {
     Module.tarvelioContext.putImageData(new ImageData(bytes, width, height), left, top);
   },
 
+  // The moment the program's first frame is on the canvas, for whoever measures the start (the
+  // canvas is black, readied by the loader, before it).
+  tarvelio_mark_first_frame: function () {
+    if (performance.mark) performance.mark('tarvelio-frame');
+  },
+
   tarvelio_set_cursor: function (hand) {
     document.getElementById('canvas').style.cursor = hand ? 'pointer' : 'default';
   },
