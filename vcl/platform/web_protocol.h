@@ -19,6 +19,8 @@
 //     tarvelioResource(name)    a promise of the bytes (a Uint8Array) of a resource the module
 //                               leaves out, or null when the page has none of that name;
 //                               web_resources.js asks it (AwaitResource)
+//     tarvelioFirstFrame()      what the served page does once the program has shown its first
+//                               frame; web_surface.js calls it after the first pixels
 //   web_surface.js
 //     tarvelioContext           the canvas's 2D context, made for the first pixels
 //   web_input.js

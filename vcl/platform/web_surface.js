@@ -49,6 +49,8 @@ mergeInto(LibraryManager.library, {
     }
     if (!Module.tarvelioContext) {
       Module.tarvelioContext = canvas.getContext('2d', {alpha: false});
+      // Told once the turn that puts the first frame has put all of it.
+      if (Module.tarvelioFirstFrame) Promise.resolve().then(Module.tarvelioFirstFrame);
     }
     // An image takes no stride: it is the area's rows whole, seen in place, and the dirty
     // rectangle picks the area out of them.
