@@ -1,7 +1,6 @@
 // What the layer does while the pictures a scale wants are on their way, as on a page, whose
 // module carries each picture only at its own size and fetches the larger versions for the
-// scales that draw them (later_resources.h delivers them as the page does). Each test names
-// pictures of its own: the layer remembers what it asked for, for the whole process.
+// scales that draw them (later_resources.h delivers them as the page does).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -85,7 +84,9 @@ class TProbeForm : public vcl::TForm {
 
 // The probe form shown alone on an application of its own, at a scale.
 struct Probe {
-  Probe(std::string tag, double scale) : tag(std::move(tag)) {
+  // The tag is made the probe's own: the layer remembers what it asked for for the whole
+  // process, also across repeated runs of a test.
+  Probe(const std::string& name, double scale) : tag(name + "-" + std::to_string(++made)) {
     vcl::Application = &app;
     app.SetDefaultScale(scale);
     form.Load(this->tag);
@@ -112,6 +113,7 @@ struct Probe {
     return frame->Pixel(at.left + at.width / 2, at.top + at.height / 2);
   }
 
+  static inline int made = 0;
   struct RestoreApplication {
     vcl::TApplication* saved = vcl::Application;
     ~RestoreApplication() { vcl::Application = saved; }
