@@ -403,12 +403,12 @@
   }
 
   // After the first frame (the program's surface tells when its first pixels are on the canvas),
-  // what the served page left for later: the files no frame draws start downloading (the pictures' come when a scale wants
-  // them), and where the browser allows a service worker (a secure context: https, or
-  // localhost) it is registered for offline use and installing as an app. Until then the
-  // downloads and the worker's start would take the link and the processor from the program's.
-  // The worker keeps each file once the page has it, so that it finds it in the browser's cache
-  // rather than downloading it a second time.
+  // what the served page left for later: the files no frame draws start downloading (the
+  // pictures' come when a scale wants them), and where the browser allows a service worker (a
+  // secure context: https, or localhost) it is registered for offline use and installing as an
+  // app. Until then the downloads and the worker's start would take the link and the processor
+  // from the program's. The worker keeps each file once the page has it, so that it finds it in
+  // the browser's cache rather than downloading it a second time.
   if (name) {
     Module.tarvelioFirstFrame = function () {
       var pictures = Object.keys(TARVELIO_LATER.pictures).map(function (factor) {
