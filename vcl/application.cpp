@@ -301,7 +301,29 @@ std::vector<Layer> TApplication::Layers() const {
   return layers;
 }
 
+// Every shown form asks for what it lacks, each time: a form shown meanwhile, or a new scale,
+// may lack something else.
+bool TApplication::HoldsFirstFrame() {
+  if (composed_) return false;
+  bool awaits = false;
+  for (TForm* form : zOrder_) {
+    if (form->AwaitsResources()) awaits = true;
+  }
+  if (!awaits || waitedOut_) {
+    firstFrameWait_.Stop();
+    return false;
+  }
+  if (!firstFrameWait_.Running()) {
+    firstFrameWait_ = StartTimer(kFirstFrameWaitMs, 0, [this] {
+      waitedOut_ = true;
+      return false;
+    });
+  }
+  return true;
+}
+
 void TApplication::PaintForms() {
+  if (HoldsFirstFrame()) return;
   for (TForm* form : zOrder_) {
     if (!form->NeedsPaint()) continue;
     std::vector<Rect> changed;
@@ -324,6 +346,7 @@ void TApplication::PaintForms() {
     for (const Rect& area : changed) Damage(area.Translated(form->Left, form->Top));
   }
   if (damage_.empty()) return;
+  composed_ = true;
   if (hasDisplay_) {
     if (!surfaceShown_) {
       // The server keeps nothing drawn into a window before it is mapped: map first, then the

@@ -80,8 +80,12 @@ class TApplication : public TObject {
   void ActivateForm(TForm* form);
   void FormDestroyed(const TForm& form);
 
-  // Repaints what changed and composes it; with a display also shows it.
+  // Repaints what changed and composes it; with a display also shows it. The first frame waits
+  // while a shown form's controls await what they paint at their scale (a page's pictures for
+  // it, fetched after the module): until it has all come or could not be had, and at most
+  // kFirstFrameWaitMs, after which it shows what is here and what comes is painted as it comes.
   void PaintForms();
+  static constexpr int kFirstFrameWaitMs = 3000;
   const Canvas* FrameOf(const TForm& form) const;
 
   // The screen the forms are shown on, and the shown forms on it, bottom first.
@@ -138,6 +142,7 @@ class TApplication : public TObject {
   double FitScale(const TForm* also) const;
   void ApplyScale();
   std::vector<Layer> Layers() const;
+  bool HoldsFirstFrame();
 
   std::vector<std::unique_ptr<TForm>> forms_;
   std::map<const TForm*, Canvas> frames_;
@@ -147,6 +152,9 @@ class TApplication : public TObject {
   bool usesDisplay_ = false;
   bool hasDisplay_ = false;
   bool surfaceShown_ = false;
+  bool composed_ = false;   // the first frame has been composed
+  bool waitedOut_ = false;  // it waited kFirstFrameWaitMs and goes without
+  TimerHandle firstFrameWait_;
   bool terminated_ = false;
   Rect screen_{0, 0, 1024, 768};
   std::vector<TForm*> zOrder_;

@@ -205,6 +205,11 @@ Xrgb ReadPixel(const std::uint8_t* at, const Layout& layout) {
 
 }  // namespace
 
+PictureSize ReadBmpSize(std::span<const std::uint8_t> bytes) {
+  const Layout layout = ReadHeader(bytes);
+  return {layout.width, layout.height};
+}
+
 Bitmap DecodeBmp(std::span<const std::uint8_t> bytes) {
   const Layout layout = ReadHeader(bytes);
   Bitmap out;

@@ -73,6 +73,9 @@ class TControl : public TObject {
   virtual void Paint(Painter& painter) = 0;
   // The form is now shown at another scale (Parent()->Scale()).
   virtual void ScaleChanged() {}
+  // Asks for what painting at its form's scale needs and is still to come (a page fetches some
+  // resources after its module); true while any of it is on its way.
+  virtual bool AwaitsResources() { return false; }
   // Where painting may reach, in form coordinates: the bounds, unless ink spills past them.
   virtual Rect PaintRect() const { return bounds_; }
   // The one way notifications reach a control; the base ignores what it does not know.

@@ -248,6 +248,15 @@ void TForm::PaintArea(Canvas& canvas, const Rect& area) {
   canvas.ResetClip();
 }
 
+bool TForm::AwaitsResources() const {
+  bool awaits = false;
+  // Every control asks, not only up to the first that waits: what they lack comes at once.
+  for (const auto& control : controls_) {
+    if (control->Visible() && control->AwaitsResources()) awaits = true;
+  }
+  return awaits;
+}
+
 void TForm::PaintTo(Canvas& canvas) {
   PaintArea(canvas, {0, 0, canvas.Width(), canvas.Height()});
   fullRepaint_ = false;

@@ -103,6 +103,9 @@ class TForm : public TObject {
   void Invalidate() { fullRepaint_ = true; }
   void InvalidateRect(const Rect& r);
   bool NeedsPaint() const { return fullRepaint_ || !dirtyRects_.empty(); }
+  // Whether something its shown controls paint at its scale is still on its way; each of them
+  // asks for what it lacks.
+  bool AwaitsResources() const;
   // Paints the whole form into a canvas of its scaled size.
   void PaintTo(Canvas& canvas);
   // Paints only what changed since the last paint (all of it the first time, or after a

@@ -88,24 +88,39 @@ struct DecompressorGuard {
   throw Exception("JPEG: " + what);
 }
 
-}  // namespace
-
-Bitmap DecodeJpeg(std::span<const std::uint8_t> bytes) {
+// Starts a decompressor on the bytes and reads their header. The caller's guard destroys it,
+// also after a refusal here: one never created, or already destroyed, has no memory manager
+// and libjpeg's destroy leaves it alone.
+void StartReading(std::span<const std::uint8_t> bytes, jpeg_decompress_struct& info,
+                  ErrorManager& err) {
   if (bytes.empty()) Fail("no data");
-  jpeg_decompress_struct info{};
-  ErrorManager err{};
   info.err = jpeg_std_error(&err.base);
   err.base.error_exit = ErrorExit;
   err.base.emit_message = EmitMessage;
-
   if (!ReadHeader(&info, &err, bytes.data(), bytes.size())) Fail(err.message);
-  DecompressorGuard guard{&info};
   const JDIMENSION width = info.image_width, height = info.image_height;
   if (width == 0 || height == 0 || width > kMaxPictureSide || height > kMaxPictureSide) {
     Fail("picture " + std::to_string(width) + " x " + std::to_string(height) +
          " is empty or too large");
   }
+}
 
+}  // namespace
+
+PictureSize ReadJpegSize(std::span<const std::uint8_t> bytes) {
+  jpeg_decompress_struct info{};
+  ErrorManager err{};
+  DecompressorGuard guard{&info};
+  StartReading(bytes, info, err);
+  return {static_cast<int>(info.image_width), static_cast<int>(info.image_height)};
+}
+
+Bitmap DecodeJpeg(std::span<const std::uint8_t> bytes) {
+  jpeg_decompress_struct info{};
+  ErrorManager err{};
+  DecompressorGuard guard{&info};
+  StartReading(bytes, info, err);
+  const JDIMENSION width = info.image_width, height = info.image_height;
   Bitmap out;
   out.width = static_cast<int>(width);
   out.height = static_cast<int>(height);

@@ -10,4 +10,10 @@ Bitmap DecodePicture(std::span<const std::uint8_t> bytes) {
   throw Exception("Picture: neither a bitmap nor a JPEG (unknown signature)");
 }
 
+PictureSize ReadPictureSize(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return ReadBmpSize(bytes);
+  if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) return ReadJpegSize(bytes);
+  throw Exception("Picture: neither a bitmap nor a JPEG (unknown signature)");
+}
+
 }  // namespace vcl

@@ -25,4 +25,16 @@ Bitmap DecodeJpeg(std::span<const std::uint8_t> bytes);
 // Chooses the decoder by the file's signature ("BM" or FF D8).
 Bitmap DecodePicture(std::span<const std::uint8_t> bytes);
 
+// A picture's size as its header declares it, with none of its pixels decoded: a control can be
+// laid out by a picture that is drawn later, or never. Throws Exception where the decoder would
+// refuse the header: a bitmap's is checked against the bytes as for decoding, a JPEG's is read
+// up to its first scan (damaged entropy data only shows when it is decoded).
+struct PictureSize {
+  int width = 0;
+  int height = 0;
+};
+PictureSize ReadBmpSize(std::span<const std::uint8_t> bytes);
+PictureSize ReadJpegSize(std::span<const std::uint8_t> bytes);
+PictureSize ReadPictureSize(std::span<const std::uint8_t> bytes);
+
 }  // namespace vcl

@@ -5,8 +5,10 @@
 // TARVELIO_SINGLE_FILE is set by the page: true where the module follows inline in this file;
 // so is TARVELIO_WINDOW, the main window's size as drawn (web/CMakeLists.txt reads it from the
 // window's description), TARVELIO_MODULE_SIZES, each served module's size in bytes, and
-// TARVELIO_LATER, the resources the module leaves out: each one's name in the program and its file
-// beside the module.
+// TARVELIO_LATER, what the module leaves out: the files beside the module with their sizes in
+// bytes (files), each resource's name in the program with its file, where in it it starts and
+// its size (resources), and the file of the larger pictures for 2 and 3 times the pixels
+// (pictures).
 (function () {
   'use strict';
   var czech = /^cs\b/i.test(navigator.language || '');
@@ -49,6 +51,9 @@
   var statusText = document.getElementById('status-text');
   var progress = document.getElementById('progress');
   var halted = false;  // a message stands on the page: nothing may replace it
+  var later = {};  // the files of what the module leaves out, as promises of their bytes
+  var arrived = [];  // those that have come, for the service worker to keep
+  var keep = null;  // tells the service worker to keep files, once it runs
 
   function show(text, withProgress) {
     statusText.textContent = text;
@@ -230,6 +235,7 @@
   var canRun = typeof WebAssembly === 'object' && typeof WebAssembly.validate === 'function';
   var simd = canRun && hasSimd();
   if (canRun && !TARVELIO_SINGLE_FILE) name = download(simd ? 'index' : 'nosimd');
+  if (name) firstPictures();
 
   setUpPageControls();
   canvas.focus();
@@ -364,48 +370,75 @@
     return new Response(body, {headers: {'Content-Type': 'application/wasm'}});
   }
 
-  // The bytes of a resource the module leaves out (web_resources.js asks for them), as a promise;
-  // null for a name the page does not have. The served page downloads each once; the single file
-  // decodes each from its element once, when first asked, not while the program starts. A
-  // download that failed is tried again on the next ask.
-  var later = {};
-  function laterResource(resource) {
-    if (!Object.prototype.hasOwnProperty.call(TARVELIO_LATER, resource)) return null;
-    if (!later[resource]) {
-      later[resource] = TARVELIO_SINGLE_FILE ? Promise.resolve().then(function () {
-        return bytesOf('later-' + resource);
-      }) : fetch(TARVELIO_LATER[resource]).then(function (response) {
+  // The bytes of a file beside the module, as a promise. The served page downloads each once;
+  // the single file decodes each from its element once, when first asked, not while the program
+  // starts. A file of another length than the build wrote is no file of this page (a cache's
+  // older copy): refused, as a download that failed, which is tried again on the next ask.
+  function laterFile(file) {
+    if (!later[file]) {
+      later[file] = (TARVELIO_SINGLE_FILE ? Promise.resolve().then(function () {
+        return bytesOf('later-' + file);
+      }) : fetch(file).then(function (response) {
         if (!response.ok) throw new Error(response.url + ': ' + response.status);
         return response.arrayBuffer();
-      }).then(function (bytes) { return new Uint8Array(bytes); });
-      later[resource].catch(function () { delete later[resource]; });
+      }).then(function (bytes) { return new Uint8Array(bytes); })).then(function (bytes) {
+        if (bytes.length !== TARVELIO_LATER.files[file]) {
+          throw new Error(file + ': ' + bytes.length + ' bytes, not ' + TARVELIO_LATER.files[file]);
+        }
+        if (keep) keep([file]); else arrived.push(file);
+        return bytes;
+      });
+      later[file].catch(function () { delete later[file]; });
     }
-    return later[resource];
+    return later[file];
   }
 
-  // After the first frame (postRun follows main()'s first turn), what the served page left for
-  // later: the resources start downloading, and where the browser allows a service worker (a
+  // The bytes of a resource the module leaves out (web_resources.js asks for them), as a promise;
+  // null for a name the page does not have.
+  function laterResource(resource) {
+    if (!Object.prototype.hasOwnProperty.call(TARVELIO_LATER.resources, resource)) return null;
+    var where = TARVELIO_LATER.resources[resource];
+    return laterFile(where[0]).then(function (bytes) {
+      return bytes.subarray(where[1], where[1] + where[2]);
+    });
+  }
+
+  // The larger pictures the first frame will draw, fetched while the served module downloads
+  // rather than after it, when the program asks (the single file has them at hand). On a page
+  // the program's scale is the largest at which its window fits the page's device pixels
+  // (vcl/zoom.cpp; web_surface.cpp's page size), and it draws each picture from the version at
+  // or above that scale (vcl/image.cpp). A wrong guess costs only the fetch of the right set
+  // when the program asks for it.
+  function firstPictures() {
+    var ratio = window.devicePixelRatio || 1;
+    var scale = Math.min(Math.round(window.innerWidth * ratio) / TARVELIO_WINDOW.width,
+                         Math.round(window.innerHeight * ratio) / TARVELIO_WINDOW.height);
+    var file = TARVELIO_LATER.pictures[scale <= 1 ? 1 : scale <= 2 ? 2 : 3];
+    if (file) laterFile(file).catch(function () {});
+  }
+
+  // After the first frame (the program's surface tells when its first pixels are on the canvas),
+  // what the served page left for later: the files no frame draws start downloading (the
+  // pictures' come when a scale wants them), and where the browser allows a service worker (a
   // secure context: https, or localhost) it is registered for offline use and installing as an
   // app. Until then the downloads and the worker's start would take the link and the processor
-  // from the program's. The worker keeps a resource once the page has it, so that it finds it in
+  // from the program's. The worker keeps each file once the page has it, so that it finds it in
   // the browser's cache rather than downloading it a second time.
   if (name) {
-    Module.postRun = function () {
-      var resources = Object.keys(TARVELIO_LATER);
-      var arrivals = resources.map(laterResource);
+    Module.tarvelioFirstFrame = function () {
+      var pictures = Object.keys(TARVELIO_LATER.pictures).map(function (factor) {
+        return TARVELIO_LATER.pictures[factor];
+      });
+      Object.keys(TARVELIO_LATER.files).forEach(function (file) {
+        if (pictures.indexOf(file) < 0) laterFile(file).catch(function () {});
+      });
       if (!('serviceWorker' in navigator && window.isSecureContext)) return;
-      var worker = navigator.serviceWorker.register('sw.js').then(function () {
+      navigator.serviceWorker.register('sw.js').then(function () {
         return navigator.serviceWorker.ready;
       }).then(function (registration) {
-        registration.active.postMessage({keep: [name + '.js', name + '.wasm']});
-        return registration;
-      });
-      resources.forEach(function (resource, i) {
-        Promise.all([worker, arrivals[i]]).then(function (both) {
-          both[0].active.postMessage({keep: [TARVELIO_LATER[resource]]});
-        }).catch(function () {});
-      });
-      worker.catch(function () {});
+        keep = function (files) { registration.active.postMessage({keep: files}); };
+        keep([name + '.js', name + '.wasm'].concat(arrived));
+      }).catch(function () {});
     };
   }
 })();

@@ -9,9 +9,14 @@
   site_files.py single OUT PAGE NOSIMD_MODULE NOTICES [NAME=FILE...]
       tarvelio.html: the single file as emscripten linked it, with its module taken out of the
       program's JavaScript into an element of its own, the module without SIMD beside it as
-      the changes that make it from the first (see module_delta), each resource the module
-      leaves out in an element of its own (id "later-NAME", decoded only when the program asks
-      for it), and the notices as a section of its own page, shown by its licence link.
+      the changes that make it from the first (see module_delta), each file of what the module
+      leaves out in an element of its own (id "later-NAME", NAME the file's in the site,
+      decoded only when the program asks for it), and the notices as a section of its own
+      page, shown by its licence link.
+  site_files.py pack OUT FILE...
+      A set of pictures fetched as one: the files' bytes back to back, in the order given. The
+      page's loader knows where each lies (web/CMakeLists.txt writes it in) and checks the
+      whole file's length.
   site_files.py page OUT TEMPLATE MODULE...
       index.html: the page with each module's size in bytes, as the loader's progress counts
       them (a compressing server's Content-Length is the compressed size, or there is none).
@@ -105,6 +110,14 @@ def single(out, page_path, nosimd_path, notices_path, *later):
     write(out, page.encode("utf-8"))
 
 
+def pack(out, files):
+    parts = []
+    for path in files:
+        with open(path, "rb") as f:
+            parts.append(f.read())
+    write(out, b"".join(parts))
+
+
 def varint(value):
     out = bytearray()
     while value > 0x7F:
@@ -178,6 +191,8 @@ def main(argv):
         notices(*argv[2:])
     elif len(argv) >= 6 and argv[1] == "single" and all("=" in pair for pair in argv[6:]):
         single(*argv[2:])
+    elif len(argv) >= 4 and argv[1] == "pack":
+        pack(argv[2], argv[3:])
     elif len(argv) >= 5 and argv[1] == "page":
         page(argv[2], argv[3], argv[4:])
     elif len(argv) >= 5 and argv[1] == "service-worker":

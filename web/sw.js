@@ -4,8 +4,9 @@
 'use strict';
 var CACHE = 'tarvelio-@CACHE_VERSION@';
 // The page and what every start needs; the module the page actually runs (with SIMD or without)
-// is added when the page names it, so no browser stores both, and the recording once the page
-// has downloaded it (then from the browser's cache, not over the link again).
+// is added when the page names it, so no browser stores both, and the recording and the larger
+// pictures of the scales it drew once the page has downloaded them (then from the browser's
+// cache, not over the link again).
 var SHELL = ['./', 'index.html', 'notices.html', 'manifest.webmanifest',
   'icons/cz.lumiraks.Tarvelio.svg', 'icons/32.png', 'icons/256.png'];
 

@@ -12,6 +12,7 @@
 #include <jpeglib.h>
 
 #include "vcl/exception.h"
+#include "vcl/resources.h"
 
 namespace {
 
@@ -203,7 +204,7 @@ struct BadInput {
 };
 
 void ExpectAllRejected(const std::vector<BadInput>& cases,
-                       const std::function<vcl::Bitmap(std::span<const std::uint8_t>)>& decode,
+                       const std::function<void(std::span<const std::uint8_t>)>& decode,
                        const std::string& prefix) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -218,7 +219,8 @@ void ExpectAllRejected(const std::vector<BadInput>& cases,
   }
 }
 
-TEST(PictureDecodersBmp, RejectsBadInputWithException) {
+// Every bitmap the decoder refuses, each for a fault of its header (the pixels are only copied).
+std::vector<BadInput> BadBmps() {
   const Bytes good = Bmp(3, 2, 24, kRgb, Bytes(24, 0x55));
   Bytes truncated_header(good.begin(), good.begin() + 20);
   Bytes truncated_pixels(good.begin(), good.end() - 1);
@@ -280,7 +282,11 @@ TEST(PictureDecodersBmp, RejectsBadInputWithException) {
       {"file size smaller than the bytes", With32(good, 2, good.size() - 1), "file size of"},
       {"bytes after the declared end", Concat({good, {0}}), "file size of"},
   };
-  ExpectAllRejected(cases, vcl::DecodeBmp, "BMP: ");
+  return cases;
+}
+
+TEST(PictureDecodersBmp, RejectsBadInputWithException) {
+  ExpectAllRejected(BadBmps(), vcl::DecodeBmp, "BMP: ");
 }
 
 // A JPEG made by libjpeg's own compressor; `pixel` gives each sample's components.
@@ -385,30 +391,42 @@ TEST(PictureDecodersJpeg, DecodesColourGreyAndProgressive) {
   }
 }
 
-TEST(PictureDecodersJpeg, RejectsBadInputWithException) {
+// JPEGs whose fault is in what comes before the first scan: a header the size reader refuses too.
+std::vector<BadInput> BadJpegHeaders() {
   const Bytes good = EncodeJpeg(16, 16, 3, Quadrants);
   Bytes garbage = {0xFF, 0xD8};
   for (int i = 0; i < 200; ++i) garbage.push_back(std::uint8_t(i * 37 + 11));
-  Bytes eoi_in_scan = good;
   const std::size_t sos = FindMarker(good, 0xDA);
-  eoi_in_scan.resize(sos + (good.size() - sos) / 2);
-  eoi_in_scan.insert(eoi_in_scan.end(), {0xFF, 0xD9});
-
-  const std::vector<BadInput> cases = {
+  return {
       {"empty", {}, "no data"},
       {"SOI only", {0xFF, 0xD8}, "JPEG"},
       {"not a JPEG", Bmp(1, 1, 24, kRgb, Bytes(4, 0)), "JPEG"},
-      {"truncated halfway through the scan",
-       Bytes(good.begin(), good.begin() + sos + (good.size() - sos) / 2), "JPEG"},
       {"cut inside the header", Bytes(good.begin(), good.begin() + sos / 2), "JPEG"},
       {"garbage after SOI", garbage, "JPEG"},
-      {"end of image inside the scan", eoi_in_scan, "JPEG"},
       {"declares 65500 x 65500", WithDeclaredSize(good, 65500, 65500), "too large"},
       {"declares one column over the limit", WithDeclaredSize(good, vcl::kMaxPictureSide + 1, 16),
        "too large"},
       {"declares width 0", WithDeclaredSize(good, 0, 16), "JPEG"},
   };
-  ExpectAllRejected(cases, vcl::DecodeJpeg, "JPEG: ");
+}
+
+// Damaged scans: a sound header, and pixels that cannot be decoded.
+std::vector<BadInput> BadJpegScans() {
+  const Bytes good = EncodeJpeg(16, 16, 3, Quadrants);
+  const std::size_t sos = FindMarker(good, 0xDA);
+  Bytes eoi_in_scan = good;
+  eoi_in_scan.resize(sos + (good.size() - sos) / 2);
+  eoi_in_scan.insert(eoi_in_scan.end(), {0xFF, 0xD9});
+  return {
+      {"truncated halfway through the scan",
+       Bytes(good.begin(), good.begin() + sos + (good.size() - sos) / 2), "JPEG"},
+      {"end of image inside the scan", eoi_in_scan, "JPEG"},
+  };
+}
+
+TEST(PictureDecodersJpeg, RejectsBadInputWithException) {
+  ExpectAllRejected(BadJpegHeaders(), vcl::DecodeJpeg, "JPEG: ");
+  ExpectAllRejected(BadJpegScans(), vcl::DecodeJpeg, "JPEG: ");
 }
 
 TEST(PictureDecodersPicture, ChoosesDecoderBySignature) {
@@ -424,6 +442,53 @@ TEST(PictureDecodersPicture, ChoosesDecoderBySignature) {
       {"GIF", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}, "signature"},
   };
   ExpectAllRejected(unknown, vcl::DecodePicture, "Picture: ");
+}
+
+std::vector<std::uint8_t> Ramp(int x, int /*y*/) {
+  return {std::uint8_t(x * 10)};
+}
+
+// A control is laid out by its picture's header before any pixel is decoded: the size read there is
+// the decoded picture's, for every picture the program stores and the decoders' own layouts.
+TEST(PictureSize, IsTheDecodedPicturesSize) {
+  std::vector<std::pair<std::string, Bytes>> pictures = {
+      {"16-bit bit fields",
+       Bmp(3, 2, 16, kBitfields, Concat({Row16({1, 2, 3}), Row16({4, 5, 6})}), k555)},
+      {"top-down 24-bit", Bmp(2, -3, 24, kRgb, Bytes(24, 0x20))},
+      {"grey JPEG", EncodeJpeg(17, 9, 1, Ramp)},
+      {"progressive JPEG", EncodeJpeg(40, 24, 3, Quadrants, true)},
+  };
+  for (const char* stored : {"titulek", "zavrit", "kom", "komcer", "komnop", "komcernop"}) {
+    for (const char* version : {"", "@2x", "@3x"}) {
+      const bool bitmap = std::string(stored) == "titulek" || std::string(stored) == "zavrit";
+      const std::string name = std::string(stored) + version + (bitmap ? ".bmp" : ".jpg");
+      const auto bytes = vcl::FindResource(name);
+      pictures.emplace_back(name, Bytes(bytes.begin(), bytes.end()));
+    }
+  }
+  for (const auto& [name, bytes] : pictures) {
+    SCOPED_TRACE(name);
+    ASSERT_FALSE(bytes.empty());
+    const vcl::Bitmap decoded = vcl::DecodePicture(bytes);
+    const vcl::PictureSize size = vcl::ReadPictureSize(bytes);
+    EXPECT_EQ(size.width, decoded.width);
+    EXPECT_EQ(size.height, decoded.height);
+  }
+}
+
+// What the decoders refuse in a header, the size reader refuses with the same words; a JPEG's
+// damaged scan only shows when its pixels are decoded.
+TEST(PictureSize, RefusesWhatTheDecodersRefuseInAHeader) {
+  ExpectAllRejected(BadBmps(), vcl::ReadBmpSize, "BMP: ");
+  ExpectAllRejected(BadJpegHeaders(), vcl::ReadJpegSize, "JPEG: ");
+  ExpectAllRejected({{"GIF", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}, "signature"}},
+                    vcl::ReadPictureSize, "Picture: ");
+  for (const BadInput& scan : BadJpegScans()) {
+    SCOPED_TRACE(scan.name);
+    const vcl::PictureSize size = vcl::ReadJpegSize(scan.file);
+    EXPECT_EQ(size.width, 16);
+    EXPECT_EQ(size.height, 16);
+  }
 }
 
 }  // namespace

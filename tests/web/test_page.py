@@ -1,8 +1,8 @@
 #!/usr/bin/python3
-"""The page around the program, in headless chromium: the single file opened from disk, the
-module without SIMD (served, and in the single file), the messages where the browser cannot
-run it, the loading indicator behind a compressing server, the report of a failed start, the
-full-screen toggle, and the installable app that works offline.
+"""The page around the program, in headless chromium: the single file opened from disk (also at
+two device pixels a CSS pixel), the module without SIMD (served, and in the single file), the
+messages where the browser cannot run it, the loading indicator behind a compressing server, the
+report of a failed start, the full-screen toggle, and the installable app that works offline.
 
 usage: test_page.py SITE_DIR RENDER_SCREEN [--shots DIR]
 Exits 0 when every check passes, 1 with the failures listed, 77 when the browser is missing."""
@@ -20,8 +20,9 @@ import zlib
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.dirname(HERE)]  # test_web beside it, and common
-from test_web import (FIRST_FRAME, WIDTH, HEIGHT, canvas_rgb, check, first_heard, load, native_render,  # noqa: E402
-                      run, serve, wait_for)
+from test_web import (FIRST_FRAME, FRAME_SHOWN, WIDTH, HEIGHT, canvas_rgb, check,  # noqa: E402
+                      first_heard, load, native_render, page_frame, pixels_off, run, serve,
+                      wait_for)
 from common import layout  # noqa: E402
 from common.images import write_ppm  # noqa: E402
 from common.screens import differing_pixels  # noqa: E402
@@ -80,7 +81,7 @@ def single_file(driver, site, native, native_end, ui, shots):
     from the recording it carries, nothing fetched, its notices inside, and after the close icon
     a quiet word on how to start again."""
     driver.get("file://" + os.path.abspath(os.path.join(site, "tarvelio.html")))
-    wait_for(lambda: driver.execute_script(FIRST_FRAME))
+    wait_for(lambda: driver.execute_script(FRAME_SHOWN))
     time.sleep(0.5)
     for what, expected in (("start", native), ("End", native_end)):
         if what == "End":
@@ -111,6 +112,28 @@ def single_file(driver, site, native, native_end, ui, shots):
     check(wait_for(lambda: text_of(driver, "restart") != "", 3),
           "after the close icon the single file offers no way to start again")
     shot(driver, shots, "single-file-ended")
+
+
+def single_file_at_ratio_2(driver, site, render_screen, shots):
+    """tarvelio.html from disk at 800 x 600 @2: its first frame is the desktop's at scale 2 pixel
+    for pixel, drawn from the larger pictures the file carries, and nothing is fetched."""
+    script = before_load(driver, FIRST_FRAME)
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": WIDTH, "height": HEIGHT, "deviceScaleFactor": 2, "mobile": False})
+    try:
+        driver.get("file://" + os.path.abspath(os.path.join(site, "tarvelio.html")))
+        came = wait_for(lambda: driver.execute_script("return Boolean(window.firstFrame);"), 10)
+        off = pixels_off(driver, page_frame(render_screen, WIDTH, HEIGHT, 2), first=True) if came else None
+        print(f"test_page: the single file at @2, {off} pixels of its first frame differ from the desktop's")
+        check(off == 0, f"the single file at @2: {off} pixels of its first frame differ from the desktop's")
+        fetched = driver.execute_script(
+            "return performance.getEntriesByType('resource').map((e) => e.name)"
+            ".filter((n) => !n.startsWith('data:'));")
+        check(fetched == [], f"the single file at @2 fetched {fetched}")
+        shot(driver, shots, "single-file-ratio-2")
+    finally:
+        forget(driver, script)
+        set_size(driver, WIDTH, HEIGHT)
 
 
 def start_again(driver, base, close, shots):
@@ -488,7 +511,7 @@ def installable_offline(driver, site, ui, shots):
         server.shutdown()
         server.server_close()
     load(driver, base + "/index.html")
-    drawn = driver.execute_script(FIRST_FRAME)
+    drawn = driver.execute_script(FRAME_SHOWN)
     check(drawn, "with the server gone the page does not start again")
     click(driver, *ui.play_point)
     check(wait_for(lambda: sound_playing(driver), 5), "with the server gone the commentary does not play")
@@ -504,6 +527,7 @@ def page_around(driver, base, args):
     driver.execute_cdp_cmd("Network.enable", {})
     driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})
     single_file(driver, args.site, native, native_end, layout.load(args.render_screen), args.shots)
+    single_file_at_ratio_2(driver, args.site, args.render_screen, args.shots)
     start_again(driver, base, close, args.shots)
     without_javascript(driver, base, args.site)
     without_simd(driver, base, args.site, native, args.shots)

@@ -18,13 +18,14 @@ import threading
 import time
 import functools
 import urllib.request
+import zlib
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))  # common
 from common import layout  # noqa: E402
 from common.checks import Checks  # noqa: E402
 from common.images import write_ppm  # noqa: E402
-from common.screens import differing_pixels, render  # noqa: E402
+from common.screens import differing_pixels, differing_places, render  # noqa: E402
 from common.sound import wave_samples  # noqa: E402
 
 try:
@@ -161,12 +162,12 @@ def wait_for(condition, timeout=10.0):
 
 # Whether the program has put its first frame on the canvas (which the loader readies black
 # before): the page marks the moment.
-FIRST_FRAME = "return performance.getEntriesByName('tarvelio-frame').length > 0;"
+FRAME_SHOWN = "return performance.getEntriesByName('tarvelio-frame').length > 0;"
 
 
 def load(driver, url):
     driver.get(url)
-    wait_for(lambda: driver.execute_script(FIRST_FRAME))
+    wait_for(lambda: driver.execute_script(FRAME_SHOWN))
     time.sleep(0.5)
 
 
@@ -332,7 +333,7 @@ def first_visit_on_slow_link(driver, url):
     driver.get("about:blank")
     driver.execute_cdp_cmd("Network.emulateNetworkConditions", SLOW_LINK)
     driver.get(url)
-    drawn = wait_for(lambda: driver.execute_script(FIRST_FRAME), 60)
+    drawn = wait_for(lambda: driver.execute_script(FRAME_SHOWN), 60)
     check(drawn, "on a slow link the page drew no first frame")
     return drawn and recording_arrived(driver) is None
 
@@ -563,6 +564,238 @@ def memory_at_large_sizes(driver, url):
         page_at(driver, WIDTH, HEIGHT, 1)
 
 
+# The canvas's pixels, or those of the first frame the page put (FIRST_FRAME), compared row by row
+# in the page with the rows of an expected picture: a frame of millions of pixels is not carried
+# over to the test whole (seconds), only the CRC-32 of each row's R G B bytes, and then the rows
+# that differ, to count their pixels.
+ROW_CRCS = """
+const image = arguments[0] ? window.firstFrame : (() => {
+  const c = document.getElementById('canvas');
+  return c.getContext('2d').getImageData(0, 0, c.width, c.height);
+})();
+if (!image) return null;
+const table = new Int32Array(256);
+for (let n = 0; n < 256; ++n) {
+  let c = n;
+  for (let k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+  table[n] = c;
+}
+const crcs = [];
+const d = image.data;
+for (let y = 0; y < image.height; ++y) {
+  let crc = -1;
+  for (let i = y * image.width * 4, end = i + image.width * 4; i < end; i += 4) {
+    crc = table[(crc ^ d[i]) & 0xFF] ^ (crc >>> 8);
+    crc = table[(crc ^ d[i + 1]) & 0xFF] ^ (crc >>> 8);
+    crc = table[(crc ^ d[i + 2]) & 0xFF] ^ (crc >>> 8);
+  }
+  crcs.push((crc ^ -1) >>> 0);
+}
+return [image.width, image.height, crcs];
+"""
+ROW_RGB = """
+const image = arguments[0] ? window.firstFrame : (() => {
+  const c = document.getElementById('canvas');
+  return c.getContext('2d').getImageData(0, 0, c.width, c.height);
+})();
+const d = image.data, row = arguments[1] * image.width * 4;
+let s = '';
+for (let i = row; i < row + image.width * 4; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
+return btoa(s);
+"""
+
+# Keeps the first frame the page puts on its canvas (window.firstFrame, once the turn that put it
+# is over) and counts the turns that put pixels (window.framesPut), from before the page's scripts.
+FIRST_FRAME = """
+(() => {
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  window.framesPut = 0;
+  let turn = null;
+  CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+    put.apply(this, args);
+    if (turn) return;
+    window.framesPut++;
+    const context = this;
+    turn = Promise.resolve().then(() => {
+      turn = null;
+      if (!window.firstFrame) {
+        window.firstFrame = context.getImageData(0, 0, context.canvas.width, context.canvas.height);
+      }
+    });
+  };
+})();
+"""
+
+
+def places_off(driver, expected, first=False):
+    """(x, y) of each pixel of the canvas (with first, of the first frame the page put) that
+    differs from the expected (width, height, R G B bytes); None when there is no such frame or
+    its size is another."""
+    rows = driver.execute_script(ROW_CRCS, first)
+    width, height, rgb = expected
+    if rows is None or rows[:2] != [width, height]:
+        return None
+    places = []
+    for y, crc in enumerate(rows[2]):
+        line = rgb[y * width * 3:(y + 1) * width * 3]
+        if zlib.crc32(line) != crc:
+            row = base64.b64decode(driver.execute_script(ROW_RGB, first, y))
+            places += [(x, y) for x, _ in differing_places(row, line, width)]
+    return places
+
+
+def pixels_off(driver, expected, first=False):
+    places = places_off(driver, expected, first)
+    return None if places is None else len(places)
+
+
+def page_frame(render_screen, width, height, ratio):
+    """The desktop's frame as the page at that size and device pixel ratio shows it: the screen
+    is the page in device pixels, and the window takes the largest scale that fits it."""
+    return render(render_screen, round(width * ratio), round(height * ratio), 100)
+
+
+def pictures_fetched(driver):
+    return sorted(set(e.split("/")[-1] for e in driver.execute_script(
+        "return performance.getEntriesByType('resource').map((e) => e.name);")
+        if e.split("/")[-1].startswith("obrazky")))
+
+
+def frames_at_pixel_ratios(driver, url, render_screen):
+    """At sizes and device pixel ratios whose scales draw the pictures from each of their versions
+    the page equals the desktop's frame at that scale pixel for pixel, having fetched only the
+    larger pictures of that scale (none at 1). Resized to a larger scale, it fetches the set the
+    new scale draws and shows it once it has come."""
+    try:
+        for width, height, ratio, mobile, fetched in (
+                (800, 600, 1, False, []),
+                (800, 600, 2, False, ["obrazky@2x.bin"]),
+                (1024, 768, 1, False, ["obrazky@2x.bin"]),  # scale 1.28
+                (390, 844, 3, True, ["obrazky@2x.bin"]),  # a phone upright: scale 1.46
+                (1920, 1080, 2, False, ["obrazky@3x.bin"])):  # scale 3.6
+            what = f"{width} x {height} @{ratio}"
+            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                "width": width, "height": height, "deviceScaleFactor": ratio, "mobile": mobile})
+            load(driver, url)
+            check(drawn_at(driver, width, height, ratio), f"{what}: no frame")
+            off = pixels_off(driver, page_frame(render_screen, width, height, ratio))
+            print(f"test_web: {what}, {off} pixels differ from the desktop's")
+            check(off == 0, f"{what}: {off} pixels differ from the desktop's")
+            check(pictures_fetched(driver) == fetched, f"{what}: fetched {pictures_fetched(driver)}")
+
+        # Resized (as a browser's zoom does it too), the page that started at scale 1.
+        page_at(driver, WIDTH, HEIGHT, 1)
+        load(driver, url)
+        for width, height, ratio, fetched in ((1600, 1200, 1, ["obrazky@2x.bin"]),
+                                              (1920, 1080, 2, ["obrazky@2x.bin", "obrazky@3x.bin"])):
+            what = f"resized to {width} x {height} @{ratio}"
+            page_at(driver, width, height, ratio)
+            expected = page_frame(render_screen, width, height, ratio)
+            check(wait_for(lambda: pixels_off(driver, expected) == 0, 10),
+                  f"{what}: {pixels_off(driver, expected)} pixels differ from the desktop's")
+            check(pictures_fetched(driver) == fetched, f"{what}: fetched {pictures_fetched(driver)}")
+    finally:
+        page_at(driver, WIDTH, HEIGHT, 1)
+
+
+class PictureServer:
+    """The site, with each file of larger pictures held until released, or refused."""
+
+    def __init__(self, site, refuse=False):
+        self.release = threading.Event()
+        self.asked = []  # the files of pictures asked for, in order
+        owner = self
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            def __init__(self, *args, **kwargs):
+                super().__init__(*args, directory=site, **kwargs)
+
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                name = self.path.split("/")[-1]
+                if name.startswith("obrazky"):
+                    owner.asked.append(name)
+                    if refuse:
+                        return self.send_error(404)
+                    owner.release.wait(30)
+                return super().do_GET()
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.daemon_threads = True
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.base = f"http://127.0.0.1:{self.server.server_address[1]}"
+
+    def close(self):
+        self.release.set()
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def pictures_arriving_late(driver, site, render_screen, ui):
+    """At 800 x 600 @2 the program does not show its first frame while the pictures for scale 2
+    are on their way: it is the desktop's at that scale, pixel for pixel, as they come. Where they
+    cannot be had the first frame comes all the same, the pictures drawn from their own pixels
+    and all else the desktop's."""
+    expected = page_frame(render_screen, WIDTH, HEIGHT, 2)
+    identifier = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": FIRST_FRAME})["identifier"]
+    driver.execute_cdp_cmd("Network.enable", {})
+    driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+    driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})
+    page_at(driver, WIDTH, HEIGHT, 2)
+    try:
+        server = PictureServer(site)
+        try:
+            driver.get(server.base + "/index.html")
+            started = wait_for(lambda: driver.execute_script(
+                "return performance.getEntriesByName('tarvelio-runtime').length > 0;"), 20)
+            time.sleep(1.0)
+            put = driver.execute_script("return window.framesPut;")
+            check(started and put == 0 and server.asked == ["obrazky@2x.bin"],
+                  f"pictures held: the program {'ran' if started else 'did not run'}, put {put} frames,"
+                  f" the page asked for {server.asked}")
+            server.release.set()
+            check(wait_for(lambda: driver.execute_script("return Boolean(window.firstFrame);"), 10),
+                  "pictures held: no first frame once they came")
+            off = pixels_off(driver, expected, first=True)
+            print(f"test_web: the first frame with its pictures late, {off} pixels differ from the desktop's")
+            check(off == 0, f"the first frame with its pictures late: {off} pixels differ from the desktop's")
+            # Asked for by the loader beside the module, not once the program asked for them.
+            asked, ran = driver.execute_script(
+                "const e = performance.getEntriesByType('resource').find((e) => e.name.endsWith('/obrazky@2x.bin'));"
+                "return [e ? e.startTime : null, performance.getEntriesByName('tarvelio-runtime')[0].startTime];")
+            check(asked is not None and asked < ran,
+                  f"the pictures for scale 2 were asked for at {asked} ms, the program ran at {ran} ms")
+        finally:
+            server.close()
+
+        server = PictureServer(site, refuse=True)
+        try:
+            driver.get(server.base + "/index.html")
+            came = wait_for(lambda: driver.execute_script("return Boolean(window.firstFrame);"), 20)
+            check(came, "pictures refused: no first frame")
+            # The window fills the page at scale 2: a picture's screen rectangle is its own, doubled.
+            pictures = [tuple(2 * v for v in ui.rect(name)) for name in ("Image1", "Image2", "Image21", "Image22")]
+            inside = lambda x, y: any(l - 1 <= x <= l + w and t - 1 <= y <= t + h for l, t, w, h in pictures)
+            places = (places_off(driver, expected, first=True) or []) if came else []
+            stand_in = sum(1 for x, y in places if inside(x, y))
+            outside = len(places) - stand_in
+            print(f"test_web: pictures refused, {stand_in} pixels of the pictures drawn from their own,"
+                  f" {outside} elsewhere differ")
+            check(came and outside == 0 and stand_in > 0,
+                  f"pictures refused: {outside} pixels outside the pictures differ, {stand_in} in them")
+            check(len(server.asked) <= 2 and set(server.asked) == {"obrazky@2x.bin"},
+                  f"pictures refused: the page asked for {server.asked}")
+        finally:
+            server.close()
+    finally:
+        page_at(driver, WIDTH, HEIGHT, 1)
+        driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": identifier})
+        driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": False})
+        driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": False})
+
+
 def idle(driver, url):
     """Nothing happening for 10 s: the page sets no timer at all."""
     identifier = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": TIMER_COUNT})["identifier"]
@@ -668,6 +901,8 @@ def program_in_page(driver, base, args):
     wheel_by_distance(driver, url, ui, render_screen=args.render_screen)
     fingers(driver, url, ui, args.render_screen, native)
     resizes(driver, url)
+    frames_at_pixel_ratios(driver, url, args.render_screen)
+    pictures_arriving_late(driver, args.site, args.render_screen, ui)
     memory_at_large_sizes(driver, url)
     idle(driver, url)
 

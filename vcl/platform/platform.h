@@ -276,19 +276,21 @@ AudioOutput SystemAudioOutput();
 // A page downloads before its first frame only what that frame needs. A large resource that
 // waits for the user (a recording) is not inside the page's module: the served page fetches it
 // after its first frame, and the single file carries it beside the module, decoded when it is
-// first asked for. The desktop carries every resource inside its executable and delivers none
-// this way. The platform knows such a resource by the name the layer gives it, and nothing of
-// what its bytes are.
+// first asked for. So are the larger versions of the pictures, which only some scales draw: the
+// page fetches those a scale wants. The desktop carries every resource inside its executable and
+// delivers none this way. The platform knows such a resource by the name the layer gives it,
+// and nothing of what its bytes are.
 
 // The bytes of the resource of that name once they have arrived; from then on they stay as long
 // as the process. Empty while they are on their way, after a failed download, and for a name the
 // platform does not deliver.
 std::span<const std::uint8_t> ArrivedResource(std::string_view name);
 
-// Calls arrived(context) once the resource of that name has arrived (ArrivedResource then has
-// it), on the loop's thread between turns and never within this call: once for every call that
-// returned true, unless the download fails, which calls nothing (the next call asks afresh).
-// False when the platform does not deliver that name: nothing will come.
+// Calls arrived(context) once the resource of that name has arrived or could not be had
+// (ArrivedResource tells which), on the loop's thread between turns and never within this call:
+// once for every call that returned true. A turn follows, which paints what the calls changed.
+// After a failure the next call asks afresh. False when the platform does not deliver that
+// name: nothing will come.
 bool AwaitResource(std::string_view name, LoopTask arrived, void* context);
 
 // ---- text and locale ----------------------------------------------------------------------

@@ -38,7 +38,7 @@ void EndProgram(void* status) {
 }
 
 // The turn is handed everything that has come. The page never blocks: a turn handed nothing is
-// the first, or one its wait asked for.
+// the first, one its wait asked for, or one after a resource came (TurnSoon).
 void TurnNow() {
   if (turning || ended || !loopTurn) return;
   turning = true;
@@ -88,6 +88,10 @@ void web::Push(const Event& event) {
 
 bool web::Ended() {
   return ended;
+}
+
+void web::TurnSoon() {
+  if (!ended && loopTurn) tarvelio_schedule_turn(0);
 }
 
 // The program ends by exit() on every way out (the audio output stops itself): let go of the

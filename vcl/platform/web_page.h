@@ -15,6 +15,9 @@ namespace vcl::platform::web {
 void Push(const Event& event);
 // The program is over: nothing more reaches the page.
 bool Ended();
+// A turn with no events, in a task of its own: what the layer changed outside a turn (a
+// resource that arrived) is painted, once for any number of such changes in one task.
+void TurnSoon();
 // The program's end, as an exit handler: lets go of the page's input and leaves it black.
 void EndOnPage();
 

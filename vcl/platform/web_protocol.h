@@ -19,8 +19,11 @@
 //     tarvelioResource(name)    a promise of the bytes (a Uint8Array) of a resource the module
 //                               leaves out, or null when the page has none of that name;
 //                               web_resources.js asks it (AwaitResource)
+//     tarvelioFirstFrame()      what the served page does once the program has shown its first
+//                               frame; web_surface.js calls it once that frame is on the canvas
 //   web_surface.js
-//     tarvelioContext           the canvas's 2D context, made for the first pixels
+//     tarvelioContext           the canvas's 2D context, made by the loader as it readies the
+//                               canvas while the module comes (else for the first pixels)
 //   web_input.js
 //     tarvelioPointerListeners  the canvas's pointer listeners, to take them off again
 //   web_loop.js

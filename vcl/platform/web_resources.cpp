@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "vcl/platform/platform.h"
+#include "vcl/platform/web_page.h"
 
 extern "C" {
 int tarvelio_ask_resource(const char* name, int index);
@@ -65,17 +66,18 @@ bool AwaitResource(std::string_view name, LoopTask arrived, void* context) {
 }  // namespace vcl::platform
 
 // The page has the bytes (in memory from malloc, now the program's), or null when it could not get
-// them: those waiting are forgotten, and the next ask tries again.
+// them: those waiting hear of it either way, and the next ask tries again. A turn follows, to paint
+// what they changed.
 extern "C" EMSCRIPTEN_KEEPALIVE void tarvelio_resource_arrived(int index, std::uint8_t* bytes,
                                                                int size) {
   auto& resource = vcl::platform::Resources()[static_cast<std::size_t>(index)];
   resource.asked = false;
   const auto waiting = std::exchange(resource.waiting, {});
-  if (bytes == nullptr) return;
-  if (resource.bytes.empty()) {
+  if (bytes != nullptr && resource.bytes.empty()) {
     resource.bytes = {bytes, static_cast<std::size_t>(size)};
   } else {
-    std::free(bytes);  // asked again after it had come: the first copy stays
+    std::free(bytes);  // none came, or asked again after it had come: the first copy stays
   }
   for (const auto& [task, context] : waiting) task(context);
+  vcl::platform::web::TurnSoon();
 }

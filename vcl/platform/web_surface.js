@@ -55,10 +55,12 @@ mergeInto(LibraryManager.library, {
     Module.tarvelioContext.putImageData(new ImageData(bytes, width, height), left, top);
   },
 
-  // The moment the program's first frame is on the canvas, for whoever measures the start (the
-  // canvas is black, readied by the loader, before it).
+  // The program's first frame is on the canvas, all of it: marked for whoever measures the start
+  // (the canvas is black, readied by the loader, before it), and the page told once the turn is
+  // over.
   tarvelio_mark_first_frame: function () {
     if (performance.mark) performance.mark('tarvelio-frame');
+    if (Module.tarvelioFirstFrame) Promise.resolve().then(Module.tarvelioFirstFrame);
   },
 
   tarvelio_set_cursor: function (hand) {
