@@ -5,7 +5,8 @@ The page: the WebAssembly memory (its byte length; a module never gives memory b
 the most it ever took) once the first frame is on the canvas, in headless chromium at each
 viewport and device pixel ratio below, each a fresh load; and after a resize from the first size
 of a pair to the second, and after more resizes back and forth. Beside each, what the two
-buffers the size needs take: the surface's and the main window's pixels, 4 bytes a pixel.
+buffers the size needs take: the main window's pixels, 4 bytes a pixel, and the band the
+screen is composed in.
 
 The desktop: the program's maximum resident set size (/usr/bin/time -v) on a private Xvfb
 server of the given size, from start until it has shown its window for a second.
@@ -84,12 +85,12 @@ def page_memory(site, runs):
     print(f"the page's WebAssembly memory, MiB, median of {runs}:")
     for size in SIZES:
         print(f"  at {name(size)}: {statistics.median(results[('at', size)]):.1f}"
-              f"  (surface and window {pixel_bytes(*size) / MiB:.1f})")
+              f"  (window and band {pixel_bytes(*size) / MiB:.1f})")
     for first, second in RESIZES:
         resized = statistics.median(results[("resized", first, second)])
         trips = statistics.median(results[("round trips", first, second)])
         print(f"  {name(first)} -> {name(second)}: {resized:.1f}"
-              f"  (surface and window {pixel_bytes(*second) / MiB:.1f});"
+              f"  (window and band {pixel_bytes(*second) / MiB:.1f});"
               f" after {ROUND_TRIPS} more round trips {trips:.1f}")
 
 

@@ -515,17 +515,21 @@ def drawn_at(driver, width, height, ratio, timeout=20.0):
     return drawn
 
 
+# The buffer the page composes the screen in, a band of rows at a time (web_surface.cpp).
+BAND_BYTES = 512 * 1024
+
+
 def pixel_bytes(width, height, ratio):
-    """What the pixels of that size take: the surface, and the main window at the largest scale
-    that fits it, 4 bytes a pixel."""
+    """What the pixels of that size take in the page: the main window at the largest scale that
+    fits it, 4 bytes a pixel, and the band; the canvas keeps the screen's own."""
     w, h = width * ratio, height * ratio
     scale = min(w / WIDTH, h / HEIGHT)
-    return 4 * (w * h + int(WIDTH * scale + 0.5) * int(HEIGHT * scale + 0.5))
+    return 4 * int(WIDTH * scale + 0.5) * int(HEIGHT * scale + 0.5) + BAND_BYTES
 
 
 def memory_at_large_sizes(driver, url):
-    """The page keeps its surface's pixels once, in the canvas's byte order: at 2560 x 1440 @2
-    its memory is that of 800 x 600 @1 with no more than the larger surface and window added.
+    """The page keeps no copy of the screen (the canvas has it): at 2560 x 1440 @2 its memory is
+    that of 800 x 600 @1 with no more than the larger main window added.
     Resizing between two large sizes again and again leaves it where the first resize did."""
     small, first, second = (WIDTH, HEIGHT, 1), (1920, 1080, 2), (2560, 1440, 2)
     try:
@@ -539,7 +543,7 @@ def memory_at_large_sizes(driver, url):
         print(f"test_web: memory {taken[small] / MiB:.1f} MiB at {small}, {taken[second] / MiB:.1f} MiB"
               f" at {second}; the pixels added {allowed / MiB:.1f} MiB")
         # The allocator's own rounding and the memory's growth in steps: a few MiB, far below a
-        # second buffer of the surface's size (56 MiB).
+        # buffer of the screen's size (56 MiB).
         check(added <= allowed + 8 * MiB,
               f"{second} took {added / MiB:.1f} MiB more than {small}, its pixels {allowed / MiB:.1f} MiB")
 
