@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "later_resources.h"
+#include "solid_bmp.h"
 #include "vcl/application.h"
 #include "vcl/form_loader.h"
 #include "vcl/image.h"
@@ -19,28 +20,6 @@ namespace {
 using vcl::Xrgb;
 constexpr Xrgb kOwn = 0xFF0000;    // each picture at its own size
 constexpr Xrgb kTwice = 0x00FF00;  // its version with twice the pixels
-
-std::vector<std::uint8_t> SolidBmp(int width, int height, Xrgb colour) {
-  std::vector<std::uint8_t> b;
-  const auto put = [&b](std::uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  };
-  const auto size = static_cast<std::uint32_t>(width * height * 4);
-  b = {'B', 'M'};
-  put(54 + size, 4);
-  put(0, 4);
-  put(54, 4);
-  put(40, 4);
-  put(static_cast<std::uint32_t>(width), 4);
-  put(static_cast<std::uint32_t>(-height), 4);
-  put(1, 2);
-  put(32, 2);
-  put(0, 4);
-  put(size, 4);
-  for (int i = 0; i < 4; ++i) put(0, 4);
-  for (int i = 0; i < width * height; ++i) put(colour, 4);
-  return b;
-}
 
 class TProbeForm : public vcl::TForm {
  public:

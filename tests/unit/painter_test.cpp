@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "solid_bmp.h"
 #include "vcl/canvas.h"
 #include "vcl/image.h"
 #include "vcl/painter.h"
@@ -222,29 +223,6 @@ TEST(PainterText, FollowsThePainterOriginAndTheClip) {
     }
     EXPECT_GT(ink, 0);
   }
-}
-
-// A bitmap file of one colour: 32 bits a pixel, rows top first.
-std::vector<std::uint8_t> SolidBmp(int width, int height, Xrgb colour) {
-  std::vector<std::uint8_t> b;
-  const auto put = [&b](std::uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  };
-  const std::uint32_t size = static_cast<std::uint32_t>(width * height * 4);
-  b = {'B', 'M'};
-  put(54 + size, 4);
-  put(0, 4);
-  put(54, 4);
-  put(40, 4);
-  put(static_cast<std::uint32_t>(width), 4);
-  put(static_cast<std::uint32_t>(-height), 4);
-  put(1, 2);
-  put(32, 2);
-  put(0, 4);  // uncompressed
-  put(size, 4);
-  for (int i = 0; i < 4; ++i) put(0, 4);
-  for (int i = 0; i < width * height; ++i) put(colour, 4);
-  return b;
 }
 
 // The image shows whichever picture it holds now, at every scale: swapped in and back, or loaded

@@ -20,9 +20,9 @@ import zlib
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.dirname(HERE)]  # test_web beside it, and common
-from test_web import (FIRST_FRAME, FRAME_SHOWN, WIDTH, HEIGHT, canvas_rgb, check,  # noqa: E402
-                      first_heard, load, native_render, page_frame, pixels_off, run, serve,
-                      wait_for)
+from test_web import (FIRST_FRAME, FRAME_SHOWN, WIDTH, HEIGHT, HeldServer, canvas_rgb,  # noqa: E402
+                      check, first_heard, load, native_render, page_frame, pixels_off, run,
+                      serve, wait_for)
 from common import layout  # noqa: E402
 from common.images import write_ppm  # noqa: E402
 from common.screens import differing_pixels  # noqa: E402
@@ -229,7 +229,7 @@ def without_webassembly(driver, base, site, shots):
             forget(driver, script)
 
 
-class CompressingServer:
+class CompressingServer(HeldServer):
     """The site behind a server that gzips the modules, as common servers do: with the
     compressed length, or streamed in chunks with none. Each module is sent in small pieces
     (a slow link) and held once half of its compressed bytes are out, until released; how much
@@ -238,8 +238,8 @@ class CompressingServer:
     PIECE = 16384
 
     def __init__(self, site, with_length):
+        super().__init__()
         self.half_sent = threading.Event()
-        self.release = threading.Event()
         self.decoded_share = None  # of the module, in what was sent before the hold
         owner = self
 
@@ -280,15 +280,7 @@ class CompressingServer:
                 if not with_length:
                     self.wfile.write(b"0\r\n\r\n")
 
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.server.daemon_threads = True
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
-        self.base = f"http://127.0.0.1:{self.server.server_address[1]}"
-
-    def close(self):
-        self.release.set()
-        self.server.shutdown()
-        self.server.server_close()
+        self.serve(Handler)
 
 
 def loading_indicator(driver, site, shots):

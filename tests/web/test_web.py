@@ -702,11 +702,29 @@ def frames_at_pixel_ratios(driver, url, render_screen):
         page_at(driver, WIDTH, HEIGHT, 1)
 
 
-class PictureServer:
+class HeldServer:
+    """A server of the site on this machine whose handler may hold a download until released."""
+
+    def __init__(self):
+        self.release = threading.Event()
+
+    def serve(self, handler):
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.server.daemon_threads = True
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.base = f"http://127.0.0.1:{self.server.server_address[1]}"
+
+    def close(self):
+        self.release.set()
+        self.server.shutdown()
+        self.server.server_close()
+
+
+class PictureServer(HeldServer):
     """The site, with each file of larger pictures held until released, or refused."""
 
     def __init__(self, site, refuse=False):
-        self.release = threading.Event()
+        super().__init__()
         self.asked = []  # the files of pictures asked for, in order
         owner = self
 
@@ -726,15 +744,7 @@ class PictureServer:
                     owner.release.wait(30)
                 return super().do_GET()
 
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.server.daemon_threads = True
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
-        self.base = f"http://127.0.0.1:{self.server.server_address[1]}"
-
-    def close(self):
-        self.release.set()
-        self.server.shutdown()
-        self.server.server_close()
+        self.serve(Handler)
 
 
 def pictures_arriving_late(driver, site, render_screen, ui):
