@@ -252,13 +252,20 @@
   learnDecimalSeparator();
   readyCanvas();
 
+  // The page in device pixels, as the program takes it (web_surface.cpp: web::PageSize).
+  function pageSize() {
+    var ratio = window.devicePixelRatio || 1;
+    return {width: Math.round(window.innerWidth * ratio),
+            height: Math.round(window.innerHeight * ratio)};
+  }
+
   // The canvas at the size the program will give it, with its context and its pixels, made while
   // the module is on its way: a new canvas's first picture costs the browser several
   // milliseconds, which would otherwise stand between the program's first frame and the screen.
   function readyCanvas() {
-    var ratio = window.devicePixelRatio || 1;
-    canvas.width = Math.round(window.innerWidth * ratio);
-    canvas.height = Math.round(window.innerHeight * ratio);
+    var size = pageSize();
+    canvas.width = size.width;
+    canvas.height = size.height;
     canvas.style.width = window.innerWidth + 'px';
     canvas.style.height = window.innerHeight + 'px';
     var context = canvas.getContext('2d', {alpha: false});
@@ -410,9 +417,8 @@
   // or above that scale (vcl/image.cpp). A wrong guess costs only the fetch of the right set
   // when the program asks for it.
   function firstPictures() {
-    var ratio = window.devicePixelRatio || 1;
-    var scale = Math.min(Math.round(window.innerWidth * ratio) / TARVELIO_WINDOW.width,
-                         Math.round(window.innerHeight * ratio) / TARVELIO_WINDOW.height);
+    var size = pageSize();
+    var scale = Math.min(size.width / TARVELIO_WINDOW.width, size.height / TARVELIO_WINDOW.height);
     var file = TARVELIO_LATER.pictures[scale <= 1 ? 1 : scale <= 2 ? 2 : 3];
     if (file) laterFile(file).catch(function () {});
   }
