@@ -16,7 +16,7 @@ esac
 packages=(
   # build
   cmake ninja-build g++ pkg-config
-  libsdl2-dev libfreetype-dev libjpeg62-turbo-dev libx11-dev libxrandr-dev
+  libsdl2-dev libfreetype-dev libjpeg62-turbo-dev libx11-dev libxrandr-dev libwayland-dev
   fonts-liberation
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -2,6 +2,8 @@
 #include <SDL.h>
 
 #include <array>
+#include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -90,10 +92,20 @@ bool TranslateWindowEvent(const SDL_WindowEvent& w, Event& out) {
     case SDL_WINDOWEVENT_RESTORED:
       out.type = EventType::Exposed;
       return true;
+    case SDL_WINDOWEVENT_RESIZED:
+      // Before the size change that follows it: a Wayland surface moved to an output of another
+      // scale, or the output's scale changed.
+      if (const std::optional<double> scale = native::TakeScaleChange()) {
+        out.type = EventType::ScaleChanged;
+        out.scale = *scale;
+        return true;
+      }
+      return false;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
+      // The event's own size is SDL's window coordinates, not the pixels the layer composes.
       out.type = EventType::ScreenResized;
-      out.width = w.data1;
-      out.height = w.data2;
+      if (sdl::Surface() == nullptr) return false;
+      SDL_GetWindowSizeInPixels(sdl::Surface(), &out.width, &out.height);
       return true;
     case SDL_WINDOWEVENT_DISPLAY_CHANGED:
     case SDL_WINDOWEVENT_MOVED:
@@ -134,6 +146,21 @@ bool TranslateSystemEvent(const SDL_SysWMmsg& message, Event& out) {
   return (sdlButtons & SdlButtonBit(out.button)) != 0;
 }
 
+// SDL's window coordinates in the surface's pixels.
+Point InPixels(int x, int y) {
+  const double ratio = sdl::PixelRatio();
+  if (ratio == 1.0) return {x, y};
+  return {static_cast<int>(std::lround(x * ratio)), static_cast<int>(std::lround(y * ratio))};
+}
+
+// A finger on a touchscreen comes as SDL's emulated mouse. It reaches as far as in the page: a
+// fingertip covers about 34 logical pixels across.
+void DescribePointer(Uint32 source, Event& out) {
+  if (source != SDL_TOUCH_MOUSEID) return;
+  out.pointer = PointerKind::Touch;
+  out.reach = static_cast<int>(std::lround(34 * sdl::PixelRatio()));
+}
+
 bool Translate(const SDL_Event& e, Event& out) {
   out = Event{};
   switch (e.type) {
@@ -149,13 +176,20 @@ bool Translate(const SDL_Event& e, Event& out) {
       return e.syswm.msg != nullptr && TranslateSystemEvent(*e.syswm.msg, out);
     case SDL_MOUSEMOTION:
       out.type = EventType::MouseMove;
-      out.position = {e.motion.x, e.motion.y};
+      out.position = InPixels(e.motion.x, e.motion.y);
+      DescribePointer(e.motion.which, out);
+      return true;
+    case SDL_FINGERUP:
+      // After the emulated release: a lifted finger no longer points anywhere.
+      out.type = EventType::MouseLeave;
+      out.pointer = PointerKind::Touch;
       return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       out.type = e.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseDown : EventType::MouseUp;
-      out.position = {e.button.x, e.button.y};
+      out.position = InPixels(e.button.x, e.button.y);
       out.button = TranslateButton(e.button.button);
+      DescribePointer(e.button.which, out);
       // A finger's emulated mouse is a source of SDL's own, with buttons of its own.
       if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button <= 32) {
         const Uint32 bit = SDL_BUTTON(e.button.button);

@@ -16,6 +16,8 @@ namespace {
 
 bool initialized = false;
 SDL_Window* surface = nullptr;
+// The system shows the pixels itself (Wayland), not through SDL's window surface.
+bool systemPixels = false;
 // Where the window's own pixels are not 0x00RRGGBB (a 16-bit display; a 30-bit one through a
 // visual with alpha) the layer composes here and the shown areas are converted once.
 std::vector<std::uint32_t> stand_in;
@@ -75,6 +77,16 @@ void FitToDisplay() {
   if (w != bounds.w || h != bounds.h) SDL_SetWindowSize(surface, bounds.w, bounds.h);
 }
 
+double PixelRatio() {
+  if (surface == nullptr) return 1.0;
+  int logical = 0;
+  int pixels = 0;
+  int height = 0;
+  SDL_GetWindowSize(surface, &logical, &height);
+  SDL_GetWindowSizeInPixels(surface, &pixels, &height);
+  return logical > 0 && pixels > 0 ? static_cast<double>(pixels) / logical : 1.0;
+}
+
 }  // namespace sdl
 
 void Initialize() {
@@ -86,6 +98,7 @@ void Initialize() {
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_APP_NAME, "Tarvelio");  // the sound mixer's name for us
+  native::ChooseDriver();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     throw StartFailure(Failure::NoDisplay, SDL_GetError());
   }
@@ -104,17 +117,22 @@ void Initialize() {
 Rect OpenSurface(const std::string& title, std::span<const IconImage> icons) {
   SDL_Rect bounds{0, 0, 1024, 768};
   SDL_GetDisplayBounds(DisplayOfPointer(), &bounds);
-  native::PrepareSurface();
+  const Uint32 flags = native::PrepareSurface();
   // Borderless at the display's bounds covers the screen without a window manager; asking for
   // full screen as well (below, before it is shown) makes one put it above its panels.
   surface = SDL_CreateWindow(title.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
-                             SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+                             SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | flags);
   if (surface == nullptr) throw StartFailure(Failure::NoWindow, SDL_GetError());
-  native::Attach(surface);
+  try {
+    systemPixels = native::Attach(surface);
+  } catch (const StartFailure&) {
+    SDL_DestroyWindow(surface);
+    surface = nullptr;
+    throw;
+  }
   SetIcons(icons);
   // Asked for now, so that a display we cannot draw on fails the start, not the first frame.
-  const SDL_Surface* pixels = SDL_GetWindowSurface(surface);
-  if (pixels == nullptr) {
+  if (!systemPixels && SDL_GetWindowSurface(surface) == nullptr) {
     const std::string reason = SDL_GetError();
     // SDL names no format for pixels it cannot draw (a 30-bit screen with no 32-bit visual).
     const bool unknown = SDL_GetWindowPixelFormat(surface) == SDL_PIXELFORMAT_UNKNOWN;
@@ -126,7 +144,10 @@ Rect OpenSurface(const std::string& title, std::span<const IconImage> icons) {
   // waits up to 100 ms for the window to change, which one already at the display's bounds
   // never does, so every start waited that long.
   native::AskFullScreen();
-  return {0, 0, pixels->w, pixels->h};
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSizeInPixels(surface, &width, &height);
+  return {0, 0, width, height};
 }
 
 void ShowSurface() {
@@ -137,6 +158,10 @@ void ShowSurface() {
 }
 
 void ShowComposed(std::span<const Rect> areas, const ComposePart& compose) {
+  if (systemPixels) {
+    native::ShowComposed(areas, compose);
+    return;
+  }
   SDL_Surface* target = surface == nullptr ? nullptr : SDL_GetWindowSurface(surface);
   if (target == nullptr) return;
   const bool inPlace = ComposedInPlace(*target);
@@ -191,9 +216,9 @@ bool TakesAccessibility() {
 
 bool ShowErrorBox(const std::string& title, const std::string& message) {
   if (!initialized) return native::ShowErrorBoxWithoutDisplay(title, message);
-  if (native::ShowErrorBox(title, message)) return true;
-  return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), message.c_str(), nullptr) ==
-         0;
+  // Not SDL's box: on X11 it forks a child that draws with a fixed core font, on Wayland it runs
+  // zenity; where the system's own cannot show, the report goes to standard error.
+  return native::ShowErrorBox(title, message);
 }
 
 }  // namespace vcl::platform

@@ -9,5 +9,8 @@ namespace vcl::platform::sdl {
 SDL_Window* Surface();
 // Follows the display under the surface when it changed (another resolution, a projector).
 void FitToDisplay();
+// The surface's pixels over SDL's window coordinates, which pointer events are given in: the
+// output's scale on Wayland, 1 elsewhere.
+double PixelRatio();
 
 }  // namespace vcl::platform::sdl

@@ -4,6 +4,8 @@
 #include <SDL_syswm.h>
 #include <windows.h>
 
+#include <optional>
+
 #include "vcl/platform/sdl_native.h"
 
 namespace vcl::platform {
@@ -53,20 +55,30 @@ HMONITOR CurrentMonitor() {
 
 namespace native {
 
+// SDL's one video driver here.
+void ChooseDriver() {}
+
 // Nothing Windows does to a window ends the process by itself.
 void GuardErrors() {}
 
-// Every Windows desktop gives SDL a 32-bit surface it can draw on: nothing to choose.
-void PrepareSurface() {}
+// Every Windows desktop gives SDL a 32-bit surface it can draw on, at the monitor's pixels:
+// nothing to choose.
+Uint32 PrepareSurface() {
+  return 0;
+}
 
-void Attach(SDL_Window* surface) {
+bool Attach(SDL_Window* surface) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(surface, &info) || info.subsystem != SDL_SYSWM_WINDOWS) return;
+  if (!SDL_GetWindowWMInfo(surface, &info) || info.subsystem != SDL_SYSWM_WINDOWS) return false;
   window = info.info.win.window;
   // WM_DPICHANGED and the session's end reach us only as raw messages.
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  return false;
 }
+
+// SDL's window surface shows the pixels here (Attach says so).
+void ShowComposed(std::span<const Rect> /*areas*/, const ComposePart& /*compose*/) {}
 
 // SDL registers its window class with the first icon group of the executable (what Explorer
 // shows, in every size it holds, with alpha); SDL_SetWindowIcon would put one picture in its
@@ -82,6 +94,11 @@ void AskFullScreen() {}
 double DesktopScale() {
   const UINT dpi = MonitorDpi(CurrentMonitor());
   return dpi > 0 ? dpi / kBaseDpi : 1.0;
+}
+
+// A change of DPI comes as WM_DPICHANGED, with its own scale.
+std::optional<double> TakeScaleChange() {
+  return std::nullopt;
 }
 
 // Only the thread that made a window can destroy it on Windows: another program cannot take it

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "vcl/platform/sdl_native.h"
+#include "vcl/platform/x11_native.h"
 
 namespace vcl::platform {
 
@@ -51,7 +51,7 @@ Window SurfaceWindow() {
 
 }  // namespace x11
 
-namespace native {
+namespace x11 {
 
 void GuardErrors() {
   XSetErrorHandler(OnError);
@@ -103,5 +103,5 @@ bool TranslateSystemEvent(const SDL_SysWMmsg& message, Event& out) {
   return false;
 }
 
-}  // namespace native
+}  // namespace x11
 }  // namespace vcl::platform

@@ -1,6 +1,6 @@
 #include "vcl/platform/x11_error_box.h"
 
-#include "vcl/platform/sdl_native.h"
+#include "vcl/platform/x11_native.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -453,7 +453,7 @@ bool ShowX11ErrorBox(const std::string& title, const std::string& message) {
   return true;
 }
 
-namespace native {
+namespace x11 {
 
 bool ShowErrorBox(const std::string& title, const std::string& message) {
   return ShowX11ErrorBox(title, message);
@@ -464,5 +464,5 @@ bool ShowErrorBoxWithoutDisplay(const std::string& /*title*/, const std::string&
   return false;
 }
 
-}  // namespace native
+}  // namespace x11
 }  // namespace vcl::platform

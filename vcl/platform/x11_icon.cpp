@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "vcl/platform/sdl_native.h"
 #include "vcl/platform/x11_connection.h"
+#include "vcl/platform/x11_native.h"
 
 namespace vcl::platform {
 
@@ -53,7 +53,7 @@ void SetWindowIcons(Display* display, Window window, std::span<const IconImage> 
 
 }  // namespace
 
-namespace native {
+namespace x11 {
 
 bool DescribeSurface(std::span<const IconImage> icons) {
   Display* display = x11::Connection();
@@ -65,5 +65,5 @@ bool DescribeSurface(std::span<const IconImage> icons) {
   return true;
 }
 
-}  // namespace native
+}  // namespace x11
 }  // namespace vcl::platform

@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "vcl/platform/sdl_native.h"
 #include "vcl/platform/x11_connection.h"
+#include "vcl/platform/x11_native.h"
 
 namespace vcl::platform {
 
@@ -77,7 +77,7 @@ bool CoverResizedScreen(const XEvent& event) {
 
 }  // namespace x11
 
-namespace native {
+namespace x11 {
 
 double DesktopScale() {
   Display* connection = x11::Connection();
@@ -156,5 +156,5 @@ void AskFullScreen() {
   XFlush(connection);
 }
 
-}  // namespace native
+}  // namespace x11
 }  // namespace vcl::platform

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <optional>
+#include <span>
+
+#include "vcl/platform/platform.h"
+
+// The Wayland half of the Linux desktop's native calls (sdl_native.h says what each does), where
+// SDL runs on its Wayland driver.
+namespace vcl::platform::wayland {
+
+// Whether SDL runs on its Wayland driver.
+bool Active();
+void ChooseDriver();
+// SDL_WINDOW_ALLOW_HIGHDPI: the surface's pixels are the output's, not its logical size.
+Uint32 SurfaceFlags();
+// Finds SDL's wl_surface and the shared memory the pixels go through (wayland_buffers.cpp).
+// Throws StartFailure when there is none.
+void Attach(SDL_Window* surface);
+void ShowComposed(std::span<const Rect> areas, const ComposePart& compose);
+void AskFullScreen();
+// The surface's pixels over its logical size: the output's scale.
+double SurfaceScale();
+std::optional<double> TakeScaleChange();
+
+}  // namespace vcl::platform::wayland
