@@ -32,8 +32,9 @@ int OursToFirstFrame() {
   _exit(0);  // the frames are on the server; stop the clock
 }
 
-int FloorToFirstFrame() {
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+// `accelerated`: SDL's window surface through GL, the one way SDL 2.26 has one on Wayland.
+int FloorToFirstFrame(bool accelerated) {
+  if (!accelerated) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 1;
   SDL_Rect display{};
@@ -46,6 +47,7 @@ int FloorToFirstFrame() {
                                      SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
     if (w == nullptr) return 1;
     SDL_Surface* s = SDL_GetWindowSurface(w);
+    if (s == nullptr) return 1;
     SDL_FillRect(
         s, nullptr,
         SDL_MapRGB(s->format, colours[i] >> 16, (colours[i] >> 8) & 0xFF, colours[i] & 0xFF));
@@ -87,14 +89,24 @@ T Median(std::vector<T> v) {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "ours") == 0) return OursToFirstFrame();
-  if (argc > 1 && std::strcmp(argv[1], "floor") == 0) return FloorToFirstFrame();
+  if (argc > 1 && std::strcmp(argv[1], "floor") == 0) return FloorToFirstFrame(false);
+  if (argc > 1 && std::strcmp(argv[1], "floor-gl") == 0) return FloorToFirstFrame(true);
 
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
+  // ROUNDS, and --gl-floor for a floor drawn through GL (on Wayland, where SDL has no other).
+  int rounds = 21;
+  const char* floorMode = "floor";
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--gl-floor") == 0) {
+      floorMode = "floor-gl";
+    } else {
+      rounds = std::max(1, std::atoi(argv[i]));
+    }
+  }
   std::vector<double> oursMs, floorMs;
   std::vector<long> oursKb, floorKb;
   // Interleaved, so drift on a shared machine hits both alike.
   for (int i = 0; i < rounds; ++i) {
-    const Sample f = RunOnce(argv[0], "floor");
+    const Sample f = RunOnce(argv[0], floorMode);
     const Sample o = RunOnce(argv[0], "ours");
     if (f.ms < 0 || o.ms < 0) {
       std::fprintf(stderr, "a run failed (is there a display?)\n");
@@ -107,9 +119,10 @@ int main(int argc, char** argv) {
   }
   const double mo = Median(oursMs), mf = Median(floorMs);
   const long ko = Median(oursKb), kf = Median(floorKb);
-  std::printf("start to first frame, median of %d: ours %.1f ms, bare SDL2 %.1f ms, ratio %.2f\n",
-              rounds, mo, mf, mo / mf);
-  std::printf("peak resident memory, median: ours %ld KiB, bare SDL2 %ld KiB, ratio %.2f\n", ko, kf,
-              static_cast<double>(ko) / static_cast<double>(kf));
+  const char* floorName = std::strcmp(floorMode, "floor") == 0 ? "bare SDL2" : "bare SDL2 on GL";
+  std::printf("start to first frame, median of %d: ours %.1f ms, %s %.1f ms, ratio %.2f\n", rounds,
+              mo, floorName, mf, mo / mf);
+  std::printf("peak resident memory, median: ours %ld KiB, %s %ld KiB, ratio %.2f\n", ko, floorName,
+              kf, static_cast<double>(ko) / static_cast<double>(kf));
   return 0;
 }

@@ -32,9 +32,9 @@
 //
 //   group                 Linux desktop               Windows                  the page
 //   process               posix_process.cpp           win_process.cpp          web_loop.cpp
-//   screen and surface    sdl_surface.cpp, x11_*.cpp  sdl_surface.cpp,         web_surface.cpp
-//                                                     win_screen.cpp,
-//                                                     win_error_box.cpp
+//   screen and surface    sdl_surface.cpp,            sdl_surface.cpp,         web_surface.cpp
+//                         linux_native.cpp,           win_screen.cpp,
+//                         x11_*.cpp, wayland_*.cpp    win_error_box.cpp
 //   events and loop       sdl_events.cpp,             sdl_events.cpp,          web_input.cpp,
 //                         sdl_loop_tasks.cpp          sdl_loop_tasks.cpp       web_loop.cpp
 //   audio output          sdl_audio_output.cpp        sdl_audio_output.cpp     web_audio_output.cpp
@@ -44,9 +44,10 @@
 //   later
 //
 // A backend on SDL shares the sdl_* files and writes only the process group, the locale and
-// what SDL does not reach, the ten functions of sdl_native.h (guarding the window system's
-// errors, preparing, attaching and describing the surface, full screen, the desktop's scale, a
-// surface lost, the system's own events and error boxes): Xlib on Linux, Win32 on Windows.
+// what SDL does not reach, the functions of sdl_native.h (choosing the video driver, guarding
+// the window system's errors, preparing, attaching and describing the surface, its pixels where
+// SDL's window surface will not do, full screen, the desktop's scale, a surface lost, the
+// system's own events and error boxes): Xlib or Wayland on Linux, Win32 on Windows.
 // On the page each web_*.cpp has its JavaScript beside it, web_*.js, linked in as emscripten
 // libraries (web/platform_js.cmake); the numbers both sides use and the page's Module
 // properties are listed in web_protocol.h, and what the page's files share in web_page.h.
