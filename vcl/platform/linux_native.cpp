@@ -67,8 +67,10 @@ bool ShowErrorBox(const std::string& title, const std::string& message) {
   return x11::ShowErrorBox(title, message);
 }
 
+// X has no box without a display, and a display that failed SDL may not answer the box either;
+// but where only Wayland was asked for and failed, the X server beside it (XWayland) shows it.
 bool ShowErrorBoxWithoutDisplay(const std::string& title, const std::string& message) {
-  return x11::ShowErrorBoxWithoutDisplay(title, message);
+  return wayland::AskedAlone() && x11::ShowErrorBox(title, message);
 }
 
 }  // namespace vcl::platform::native

@@ -18,6 +18,7 @@ namespace vcl::platform::wayland {
 namespace {
 
 SDL_Window* window = nullptr;
+bool askedAlone = false;     // SDL_VIDEODRIVER names Wayland and nothing else
 double reportedScale = 1.0;  // the scale the layer last heard of
 
 bool Set(const char* name) {
@@ -68,8 +69,9 @@ void ChooseDriver() {
   SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   if (asked != nullptr && *asked != '\0') {
+    askedAlone = strcasecmp(asked, "wayland") == 0;
     // Taken as it stands, but for the crash.
-    if (strcasecmp(asked, "wayland") == 0 && Probe() == Compositor::WithoutSeat) {
+    if (askedAlone && Probe() == Compositor::WithoutSeat) {
       throw StartFailure(Failure::NoDisplay, kNoSeat);
     }
     return;
@@ -90,6 +92,10 @@ void ChooseDriver() {
       // SDL tries it and says why it could not.
       break;
   }
+}
+
+bool AskedAlone() {
+  return askedAlone;
 }
 
 Uint32 SurfaceFlags() {

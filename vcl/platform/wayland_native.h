@@ -14,6 +14,9 @@ namespace vcl::platform::wayland {
 // Whether SDL runs on its Wayland driver.
 bool Active();
 void ChooseDriver();
+// Whether SDL_VIDEODRIVER named Wayland alone: a start that failed then says nothing of an X
+// server beside the compositor (XWayland), which can still show the error box.
+bool AskedAlone();
 // SDL_WINDOW_ALLOW_HIGHDPI: the surface's pixels are the output's, not its logical size.
 Uint32 SurfaceFlags();
 // Finds SDL's wl_surface and the shared memory the pixels go through (wayland_buffers.cpp).

@@ -459,10 +459,5 @@ bool ShowErrorBox(const std::string& title, const std::string& message) {
   return ShowX11ErrorBox(title, message);
 }
 
-// X has no box without a display; a display that failed SDL may not answer the box either.
-bool ShowErrorBoxWithoutDisplay(const std::string& /*title*/, const std::string& /*message*/) {
-  return false;
-}
-
 }  // namespace x11
 }  // namespace vcl::platform

@@ -23,6 +23,5 @@ bool TranslateSystemEvent(const SDL_SysWMmsg& message, Event& out);
 // The in-process box on a connection of its own (x11_error_box.h): on an X server, or on a
 // Wayland desktop's XWayland.
 bool ShowErrorBox(const std::string& title, const std::string& message);
-bool ShowErrorBoxWithoutDisplay(const std::string& title, const std::string& message);
 
 }  // namespace vcl::platform::x11
