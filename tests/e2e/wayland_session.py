@@ -10,7 +10,9 @@ program's exit status. Two compositors:
 - weston on its X11 backend, in a private Xvfb whose screen is exactly the output (the pixman
   renderer draws into a window at 0, 0): the output's pixels are read from Xvfb's screen file,
   input goes through xdotool to that window. Headless weston would do without the X server,
-  but it offers no wl_seat at all, and SDL 2.26 crashes on a compositor without one.
+  but it offers no wl_seat at all, and SDL 2.26 crashes on a compositor without one: the
+  program must refuse it, which "weston-headless" checks, with an Xvfb beside it to fall back
+  to.
 
 Sizes are the output's in device pixels, as the program draws them: the logical size is that
 divided by the output's integer scale. Neither compositor has a cursor plane here: both draw the
@@ -38,6 +40,7 @@ from xsession import Session, SetupError, Shot, wait_until, _tail
 DESKTOP_TOOLS = {
     "sway": ("sway", "swaymsg", "grim", "wtype", "setpriv"),
     "weston": ("weston", "bash", "Xvfb", "xdotool"),
+    "weston-headless": ("weston", "bash", "Xvfb", "xdotool"),
 }
 APP_ID = "cz.lumiraks.Tarvelio"
 # sway refuses to run as root: the checker, when root, runs it as nobody.
@@ -333,6 +336,8 @@ class SwaySession(WaylandSession):
     # -------------------------------------------------------------- screen and input
 
     def grab(self):
+        if self.socket is None:
+            raise ValueError("sway never listened: no screen to take")
         path = os.path.join(self.work, "screen.ppm")
         done = subprocess.run(["grim", "-t", "ppm", path], env=self.client_env,
                               capture_output=True, text=True)
@@ -381,11 +386,12 @@ class SwaySession(WaylandSession):
 
 class WestonSession(WaylandSession):
     """weston with its desktop shell on its X11 backend, its one window filling a private
-    Xvfb."""
+    Xvfb; or on its headless backend, without a seat, the Xvfb beside it (host)."""
 
-    def __init__(self, work, width, height, scale):
+    def __init__(self, work, width, height, scale, backend="x11"):
         super().__init__(work, width, height, scale)
-        self.desktop = "weston"
+        self.desktop = "weston" if backend == "x11" else f"weston-{backend}"
+        self.backend = backend
         self.host = Session(work, width, height, "none")
 
     def start(self):
@@ -396,7 +402,7 @@ class WestonSession(WaylandSession):
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.runtime,
                "XDG_RUNTIME_DIR": self.runtime, "DISPLAY": self.host.env["DISPLAY"]}
         log = os.path.join(self.work, "weston.log")
-        command = ["weston", "--no-config", "--backend=x11-backend.so", "--use-pixman",
+        command = ["weston", "--no-config", f"--backend={self.backend}-backend.so", "--use-pixman",
                    f"--width={self.width // self.scale}", f"--height={self.height // self.scale}",
                    f"--scale={self.scale}", "--idle-time=0", "--socket=wayland-0",
                    f"--log={log}"]
@@ -404,12 +410,14 @@ class WestonSession(WaylandSession):
             self.compositor = subprocess.Popen(command, env=env, stdout=out, stderr=out,
                                                start_new_session=True)
         self._wait_for_socket("weston", log)
-        # The desktop shell has drawn its background and panel: weston is ready for clients.
-        if not wait_until(10000, lambda: self.grab().data.strip(b"\0") != b"", 0.1):
-            raise CompositorUnavailable(f"weston's desktop shell drew nothing:\n{_tail(log)}")
-        self.park_pointer()
-        print(f"# weston on {self.socket} (X11 backend on {self.host.env['DISPLAY']}) at "
-              f"{self.width}x{self.height}, scale {self.scale}", flush=True)
+        if self.backend == "x11":
+            # The desktop shell has drawn its background and panel: weston is ready for clients.
+            if not wait_until(10000, lambda: self.grab().data.strip(b"\0") != b"", 0.1):
+                raise CompositorUnavailable(f"weston's desktop shell drew nothing:\n{_tail(log)}")
+            self.park_pointer()
+        print(f"# weston on {self.socket} ({self.backend} backend, X server "
+              f"{self.host.env['DISPLAY']}) at {self.width}x{self.height}, scale {self.scale}",
+              flush=True)
 
     def grab(self):
         return self.host.grab()
@@ -429,5 +437,5 @@ class WestonSession(WaylandSession):
 def make_session(desktop, work, width, height, scale, pointer_tool):
     if desktop == "sway":
         return SwaySession(work, width, height, scale, pointer_tool)
-    return WestonSession(work, width, height, scale)
+    return WestonSession(work, width, height, scale, desktop.partition("weston-")[2] or "x11")
 
