@@ -185,6 +185,21 @@ def scenario_named_driver(s):
     s.expect_exit_zero("SIGTERM", 2000)
 
 
+def scenario_ways_out(s):
+    """What the compositor does to end the program ends it as every other way out does, with
+    status 0 within two seconds: its close request (swaymsg kill: xdg_toplevel's close event),
+    and the compositor itself ending, as with the end of the desktop session."""
+    for how in ("close request", "compositor ended"):
+        start(s)
+        if how == "close request":
+            answer = s.session.swaymsg(f"[app_id={APP_ID}]", "kill")
+            if not answer or not all(reply.get("success") for reply in answer):
+                s.abort(f"swaymsg kill did not find the window: {answer}")
+        else:
+            s.session.end_compositor()
+        s.expect_exit_zero(how, 2000)
+
+
 def scenario_no_seat(s):
     """A compositor without a seat (headless weston: no input device at all), where SDL 2.26's
     Wayland driver crashes as it starts. Without an X display, and with that driver asked for by
@@ -242,5 +257,7 @@ SCENARIOS = {
                                         ("wayland_pointer",)),
     "wayland_sway_named_driver": Entry(scenario_named_driver, (1280, 1024, 1), "sway", 60,
                                        ("wayland_pointer",)),
+    "wayland_sway_ways_out": Entry(scenario_ways_out, (1280, 1024, 1), "sway", 60,
+                                   ("wayland_pointer",)),
     "wayland_no_seat": Entry(scenario_no_seat, (1024, 768, 1), "weston-headless", 60),
 }

@@ -194,10 +194,15 @@ class WaylandSession:
     def program_output(self, lines=20):
         return _tail(self.program_log, lines)
 
-    def close(self):
-        self.stop_program()
+    def end_compositor(self):
+        """Ends the compositor under the running program, as the end of a desktop session
+        does."""
         _stop_group(self.compositor)
         self.compositor = None
+
+    def close(self):
+        self.stop_program()
+        self.end_compositor()
         if self.runtime is not None:
             shutil.rmtree(self.runtime, ignore_errors=True)
             self.runtime = None
