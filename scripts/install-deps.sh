@@ -28,6 +28,9 @@ packages=(
   tint2 xfwm4 xfce4-panel dbus-x11 xserver-xephyr
   # ... and one with two monitors side by side that SDL sees (run as root)
   xserver-xorg-video-dummy
+  # ... and Wayland compositors the program runs on natively: headless sway with its screenshots
+  # (grim) and keys (wtype), weston on its X11 backend
+  sway grim wtype weston
   # the process as a whole: system calls traced, a session bus to ignore
   strace dbus-daemon
   # screens of 8 and 30 bits read whole (xwd): the error box's colours

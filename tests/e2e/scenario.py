@@ -12,7 +12,7 @@ import sys
 import time
 
 from common.checks import Checks
-from xsession import wait_until
+from xsession import SetupError, wait_until
 
 TITLE = "Lumiraks - Tarvelio"
 WINDOW_COLOUR = "F7F7EF"
@@ -24,7 +24,8 @@ AT_MINUS_50, DETAIL_MINUS_50 = "195 194 190 197 193 191", "93 91 85 96 90 87"
 AT_350, DETAIL_350 = "219 228 244 209 231 239", "129 142 166 114 147 159"
 
 # A scenario as the entry point runs it and CMake registers it: the function, the screen (width,
-# height and a depth where it is not 24 bits), the desktop, CTest's timeout in seconds, what it
+# height and a depth where it is not 24 bits; on a Wayland compositor the output's size in device
+# pixels and its scale), the desktop, CTest's timeout in seconds, what it
 # needs from the build (see tarvelio_e2e.py's --list) and the tools besides its desktop's.
 Entry = collections.namedtuple(
     "Entry", "function screen desktop timeout needs tools", defaults=(120, (), ()))
@@ -52,7 +53,7 @@ class Scenario(Checks):
         shot = os.path.join(self.shots_dir, f"{self.name}-{len(self.failures)}.png")
         try:
             self.session.grab().save_png(shot)
-        except (OSError, ValueError, AttributeError) as error:
+        except (OSError, ValueError, AttributeError, SetupError) as error:
             shot = f"(no screenshot: {error})"
         print(f"  FAIL [{self.name}] {message}", flush=True)
         print(f"       at {_scenario_line()}\n       screenshot: {shot}", flush=True)

@@ -5,12 +5,15 @@ resizable Xephyr nested in Xvfb), input through xdotool, verdicts from the scree
 window tree and the exit status. The program shows one full-screen native window; its main
 window is found by its pixels. Each scenario runs on a server of its own and starts the program
 afresh; a failed check names its scenario, its file and line, says what was expected and what
-was seen, and keeps its screenshot in the build directory (e2e-screenshots/).
+was seen, and keeps its screenshot in the build directory (e2e-screenshots/). The Wayland
+scenarios run the program natively on a compositor of their own instead (headless sway,
+weston on its X11 backend, headless weston without a seat: wayland_session.py), the output's
+pixels compared with the render.
 
 The scenarios live in modules by theme (window_scenarios.py: the window and the pointer;
 slider_scenarios.py; sound_scenarios.py; process_scenarios.py: signals and what the process
-starts; package_scenarios.py) over scenario.py and xsession.py and what every suite shares
-(tests/common); this file runs them.
+starts; package_scenarios.py; wayland_scenarios.py) over scenario.py, xsession.py and
+wayland_session.py and what every suite shares (tests/common); this file runs them.
 
 Usage: tarvelio_e2e.py path/to/tarvelio [SCENARIO...]   (all scenarios when none is named)
        tarvelio_e2e.py --list    (for CMake: a line a scenario, "NAME TIMEOUT [NEED...]")
@@ -19,9 +22,11 @@ of a screen without a display (tests/tools/render_screen --layout): TARVELIO_REN
 tests/render_screen beside the executable. The scale scenarios also compare the screen with its
 render. A NEED names what else CMake passes in the environment: "recording" is
 TARVELIO_RECORDING (the commentary's recording), "build_tree" is TARVELIO_BUILD_DIR (the build
-tree the package is made from).
-Exit status 0 when every check passed, 1 when one failed, 77 when a tool is missing (outside
-CI, where a missing tool is a missing install step and fails), 2 for a wrong command line.
+tree the package is made from), "wayland_pointer" is TARVELIO_WAYLAND_POINTER (the virtual
+pointer for headless sway, tests/wayland_pointer beside the executable when not set).
+Exit status 0 when every check passed, 1 when one failed, 77 when a tool is missing or a
+Wayland compositor cannot start here (outside CI, where either is a missing install step and
+fails), 2 for a wrong command line.
 """
 
 import os
@@ -36,10 +41,13 @@ import package_scenarios
 import process_scenarios
 import slider_scenarios
 import sound_scenarios
+import wayland_scenarios
+import wayland_session
 import window_scenarios
 from common import layout
 from scenario import Scenario, ScenarioAborted
-from xsession import NestedSession, SetupError, Session, XorgDummySession, missing_tools
+from xsession import NestedSession, SetupError, Session, XorgDummySession
+from xsession import missing_tools as x11_missing_tools
 
 
 def _merged(*modules):
@@ -55,11 +63,18 @@ def _merged(*modules):
 
 # Name: Entry (scenario.py). CTest lists them in this order.
 SCENARIOS = _merged(window_scenarios, slider_scenarios, sound_scenarios, process_scenarios,
-                    package_scenarios)
+                    package_scenarios, wayland_scenarios)
+
+
+def missing_tools(entry):
+    if entry.desktop in wayland_session.DESKTOP_TOOLS:
+        return wayland_session.missing_tools(entry.desktop, entry.tools)
+    return x11_missing_tools(entry.desktop, entry.tools)
 
 
 def run_scenario(name, exe, shots_dir, ui):
-    """True when every check of the scenario passed."""
+    """True when every check of the scenario passed, None when its Wayland compositor cannot
+    start here (outside CI)."""
     entry = SCENARIOS[name]
     function, (width, height, *depth), desktop = entry.function, entry.screen, entry.desktop
     for old in os.listdir(shots_dir):
@@ -67,7 +82,10 @@ def run_scenario(name, exe, shots_dir, ui):
             os.remove(os.path.join(shots_dir, old))
     started = time.monotonic()
     with tempfile.TemporaryDirectory(prefix="tarvelio-e2e.") as work:
-        if desktop == "xephyr":
+        if desktop in wayland_session.DESKTOP_TOOLS:
+            session = wayland_session.make_session(desktop, work, width, height, *depth or (1,),
+                                                   pointer_tool=find_pointer_tool(exe))
+        elif desktop == "xephyr":
             session = NestedSession(work, width, height)
         elif desktop.startswith("xorg-dummy"):
             session = XorgDummySession(work, width, height, desktop.partition("xorg-dummy-")[2]
@@ -80,6 +98,13 @@ def run_scenario(name, exe, shots_dir, ui):
             function(scenario)
         except ScenarioAborted:
             pass
+        except wayland_session.CompositorUnavailable as error:
+            # In CI a compositor that cannot start is a missing install step, not a reason to skip.
+            if os.environ.get("CI"):
+                scenario.fail(str(error))
+            else:
+                print(f"SKIP {name}: {error}", flush=True)
+                return None
         except SetupError as error:
             scenario.fail(str(error))
         finally:
@@ -107,6 +132,11 @@ def find_renderer(exe):
     return os.path.join(os.path.dirname(exe), "tests", "render_screen")
 
 
+def find_pointer_tool(exe):
+    return os.environ.get("TARVELIO_WAYLAND_POINTER") or os.path.join(
+        os.path.dirname(exe), "tests", "wayland_pointer")
+
+
 def main(argv):
     if argv[1:] == ["--list"]:
         return list_scenarios()
@@ -123,8 +153,7 @@ def main(argv):
         known = " ".join(SCENARIOS)
         print(f"unknown scenario {' '.join(unknown)}; known: {known}", file=sys.stderr)
         return 2
-    missing = sorted({tool for name in names
-                      for tool in missing_tools(SCENARIOS[name].desktop, SCENARIOS[name].tools)})
+    missing = sorted({tool for name in names for tool in missing_tools(SCENARIOS[name])})
     if missing:
         # In CI a missing tool is a missing install step, not a reason to skip.
         if os.environ.get("CI"):
@@ -140,9 +169,14 @@ def main(argv):
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(130))  # still stop the servers
     shots_dir = os.path.join(os.path.dirname(exe), "e2e-screenshots")
     os.makedirs(shots_dir, exist_ok=True)
-    failed = [name for name in names if not run_scenario(name, exe, shots_dir, ui)]
-    print(f"{len(names) - len(failed)} passed, {len(failed)} failed")
-    return 1 if failed else 0
+    results = {name: run_scenario(name, exe, shots_dir, ui) for name in names}
+    failed = [name for name, passed in results.items() if passed is False]
+    skipped = [name for name, passed in results.items() if passed is None]
+    print(f"{len(names) - len(failed) - len(skipped)} passed, {len(failed)} failed, "
+          f"{len(skipped)} skipped")
+    if failed:
+        return 1
+    return 77 if skipped else 0
 
 
 if __name__ == "__main__":
