@@ -149,10 +149,12 @@ def scenario_start(s):
 
 
 def scenario_keys(s):
-    """Keys reach the program: each changes the screen to the render after the same keys."""
+    """Keys reach the program: each changes the screen to the render after the same keys. The
+    program draws into buffers that take turns, each brought up to date only where it is behind
+    the other: four changes in a row use each buffer at least twice."""
     start(s)
     pressed = []
-    for key in ("End", "Home"):
+    for key in ("End", "Home", "Right", "Right"):
         s.session.keys(key)
         pressed.append(key)
         expect_screen(s, f"after {' '.join(pressed)}", *pressed)
