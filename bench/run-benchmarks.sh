@@ -18,3 +18,6 @@ start_private_xvfb "$work"
 "$build/bench/tarvelio_startup_bench" "${ROUNDS:-21}"
 # Peak memory on a 1920 x 1080 screen (its own private Xvfb server).
 /usr/bin/python3 "$root/bench/memory.py" --program "$build/tarvelio" --runs "${MEMORY_RUNS:-5}"
+# Start-up and memory on a Wayland desktop (headless sway, scale 2) beside X11 at the same
+# screen and scale.
+/usr/bin/python3 "$root/bench/wayland_startup.py" "$build" --rounds "${ROUNDS:-21}"
