@@ -34,7 +34,7 @@ import subprocess
 import tempfile
 
 from common.images import read_ppm
-from xsession import Session, SetupError, Shot, wait_until, _tail
+from xsession import ProgramRun, Session, SetupError, Shot, wait_until, _tail
 
 # What each compositor runs besides python3.
 DESKTOP_TOOLS = {
@@ -109,7 +109,7 @@ def _group_members(group):
     return members
 
 
-class WaylandSession:
+class WaylandSession(ProgramRun):
     """What both compositors share: the program on the compositor's socket, its exit status,
     the output's size and scale, and the runtime directory the socket lives in."""
 
@@ -132,6 +132,10 @@ class WaylandSession:
 
     def park_pointer(self):
         self.move_pointer(self.width - 1, self.height - 1)
+
+    @property
+    def program_env(self):
+        return self.client_env
 
     @property
     def client_env(self):
@@ -163,36 +167,6 @@ class WaylandSession:
             raise CompositorUnavailable(f"{what} did not start:\n{_tail(log)}")
 
     # -------------------------------------------------------------- the program
-
-    def start_program(self, exe, env):
-        """Starts the program on the compositor with env over the clients' environment; a
-        variable given as None is left out."""
-        self.stop_program()
-        merged = {name: value for name, value in {**self.client_env, **env}.items()
-                  if value is not None}
-        with open(self.program_log, "a") as log:
-            self.program = subprocess.Popen([exe], env=merged, stdout=log, stderr=log)
-
-    def wait_exit(self, timeout_ms):
-        """The program's exit status, or None while it still runs after timeout_ms."""
-        try:
-            status = self.program.wait(timeout=timeout_ms / 1000)
-        except subprocess.TimeoutExpired:
-            return None
-        self.program = None
-        return status
-
-    def stop_program(self):
-        if self.program is None:
-            return
-        self.program.terminate()
-        if self.wait_exit(2000) is None:
-            self.program.kill()
-            self.program.wait()
-            self.program = None
-
-    def program_output(self, lines=20):
-        return _tail(self.program_log, lines)
 
     def end_compositor(self):
         """Ends the compositor under the running program, as the end of a desktop session

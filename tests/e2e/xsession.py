@@ -350,7 +350,45 @@ class PointerControl:
 # ------------------------------------------------------------------------------ the session
 
 
-class Session:
+class ProgramRun:
+    """One program at a time on a session, X or Wayland: started with the session's environment
+    for programs (`program_env`) and env over it, its exit status and its output. The session
+    sets `program` to None and `program_log` to a file in its work directory."""
+
+    def start_program(self, exe, env, cwd=None, wrapper=()):
+        """Starts exe (under a wrapper command such as a tracer, if given) with the session's
+        environment and env over it; a variable given as None is left out."""
+        self.stop_program()
+        merged = {name: value for name, value in {**self.program_env, **env}.items()
+                  if value is not None}
+        with open(self.program_log, "a") as log:
+            self.program = subprocess.Popen(
+                [*wrapper, exe], env=merged, stdout=log, stderr=log, cwd=cwd
+            )
+
+    def wait_exit(self, timeout_ms):
+        """The program's exit status, or None while it still runs after timeout_ms."""
+        try:
+            status = self.program.wait(timeout=timeout_ms / 1000)
+        except subprocess.TimeoutExpired:
+            return None
+        self.program = None
+        return status
+
+    def stop_program(self):
+        if self.program is None:
+            return
+        self.program.terminate()
+        if self.wait_exit(2000) is None:
+            self.program.kill()
+            self.program.wait()
+            self.program = None
+
+    def program_output(self, lines=20):
+        return _tail(self.program_log, lines)
+
+
+class Session(ProgramRun):
     """Xvfb (through the project's shared starter) with a desktop, and one program at a time."""
 
     def __init__(self, work, width, height, desktop="openbox", depth=24):
@@ -364,6 +402,10 @@ class Session:
         self.program_log = os.path.join(work, "app.log")
         self.framebuffer = None
         self.pointer = None
+
+    @property
+    def program_env(self):
+        return self.env
 
     # -------------------------------------------------------------- server and desktop
 
@@ -569,39 +611,6 @@ class Session:
     def watch_pixel(self, x, y):
         history = os.path.join(self.work, "pixel_history")
         return PixelWatcher(self.framebuffer, self.framebuffer_path, x, y, history)
-
-    # -------------------------------------------------------------- the program
-
-    def start_program(self, exe, env, cwd=None, wrapper=()):
-        """Starts exe (under a wrapper command such as a tracer, if given) with the session's
-        environment and env over it; a variable given as None is left out."""
-        self.stop_program()
-        merged = {name: value for name, value in {**self.env, **env}.items() if value is not None}
-        with open(self.program_log, "a") as log:
-            self.program = subprocess.Popen(
-                [*wrapper, exe], env=merged, stdout=log, stderr=log, cwd=cwd
-            )
-
-    def wait_exit(self, timeout_ms):
-        """The program's exit status, or None while it still runs after timeout_ms."""
-        try:
-            status = self.program.wait(timeout=timeout_ms / 1000)
-        except subprocess.TimeoutExpired:
-            return None
-        self.program = None
-        return status
-
-    def stop_program(self):
-        if self.program is None:
-            return
-        self.program.terminate()
-        if self.wait_exit(2000) is None:
-            self.program.kill()
-            self.program.wait()
-            self.program = None
-
-    def program_output(self, lines=20):
-        return _tail(self.program_log, lines)
 
 
 class NestedSession(Session):
