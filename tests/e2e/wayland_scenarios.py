@@ -149,15 +149,20 @@ def scenario_start(s):
 
 
 def scenario_keys(s):
-    """Keys reach the program: each changes the screen to the render after the same keys. The
-    program draws into buffers that take turns, each brought up to date only where it is behind
-    the other: four changes in a row use each buffer at least twice."""
+    """Keys and the wheel reach the program: each changes the screen to the render after the same
+    keys. The program draws into buffers that take turns, each brought up to date only where it
+    is behind the other: several changes in a row use each buffer more than once."""
     start(s)
     pressed = []
     for key in ("End", "Home", "Right", "Right"):
         s.session.keys(key)
         pressed.append(key)
         expect_screen(s, f"after {' '.join(pressed)}", *pressed)
+    # The wheel moves the slider a degree a notch, as Right does toward the user and Left away.
+    for notches, keys in ((2, ("Right", "Right")), (-1, ("Left",))):
+        s.session.wheel(notches)
+        pressed.extend(keys)
+        expect_screen(s, f"after the wheel's {notches:+d}", *pressed)
 
 
 def scenario_output_change(s):

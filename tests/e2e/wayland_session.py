@@ -343,6 +343,10 @@ class SwaySession(WaylandSession):
         self.pointer_command("press")
         self.pointer_command("release")
 
+    def wheel(self, notches):
+        """A mouse wheel's notches where the pointer is, positive toward the user."""
+        self.pointer_command(f"wheel {notches}")
+
     def close(self):
         if self.pointer is not None:
             try:
