@@ -1,6 +1,7 @@
 // The Linux desktop beneath SDL: Wayland where the session has it, X11 otherwise (and for the
 // error box wherever an X server answers, XWayland included).
 #include "vcl/platform/sdl_native.h"
+#include "vcl/platform/sdl_surface.h"
 #include "vcl/platform/wayland_native.h"
 #include "vcl/platform/x11_native.h"
 
@@ -48,7 +49,8 @@ void AskFullScreen() {
 }
 
 double DesktopScale() {
-  return wayland::Active() ? wayland::SurfaceScale() : x11::DesktopScale();
+  // On Wayland the output's scale, which the surface's pixels over its logical size are.
+  return wayland::Active() ? sdl::PixelRatio() : x11::DesktopScale();
 }
 
 std::optional<double> TakeScaleChange() {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "vcl/platform/sdl_surface.h"
 #include "vcl/platform/wayland_native.h"
 
 namespace vcl::platform::wayland {
@@ -41,7 +42,6 @@ struct Buffer {
 // More than two only while the compositor holds both (a fast drag on a slow compositor).
 constexpr std::size_t kMostBuffers = 3;
 
-SDL_Window* window = nullptr;
 wl_display* display = nullptr;
 wl_surface* surface = nullptr;
 // Our own queue, so that buffer releases are handled here, when we look, and never inside SDL.
@@ -171,7 +171,6 @@ void AttachBuffers(SDL_Window* sdlWindow) {
   if (!SDL_GetWindowWMInfo(sdlWindow, &info) || info.subsystem != SDL_SYSWM_WAYLAND) {
     throw StartFailure(Failure::NoSurface, SDL_GetError());
   }
-  window = sdlWindow;
   display = info.info.wl.display;
   surface = info.info.wl.surface;
   queue = wl_display_create_queue(display);
@@ -193,7 +192,7 @@ void ShowComposed(std::span<const Rect> areas, const ComposePart& compose) {
   if (surface == nullptr) return;
   int width = 0;
   int height = 0;
-  SDL_GetWindowSizeInPixels(window, &width, &height);
+  SDL_GetWindowSizeInPixels(sdl::Surface(), &width, &height);
   if (!buffers.empty() && (buffers.front()->width != width || buffers.front()->height != height)) {
     DropBuffers();
   }

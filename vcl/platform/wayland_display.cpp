@@ -17,7 +17,6 @@ namespace vcl::platform::wayland {
 
 namespace {
 
-SDL_Window* window = nullptr;
 bool askedAlone = false;     // SDL_VIDEODRIVER names Wayland and nothing else
 double reportedScale = 1.0;  // the scale the layer last heard of
 
@@ -67,9 +66,8 @@ void ChooseDriver() {
   // A borderless full-screen surface needs no decorations, and libdecor would load a toolkit's
   // plugin to draw none.
   SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
-  const char* asked = std::getenv("SDL_VIDEODRIVER");
-  if (asked != nullptr && *asked != '\0') {
-    askedAlone = strcasecmp(asked, "wayland") == 0;
+  if (Set("SDL_VIDEODRIVER")) {
+    askedAlone = strcasecmp(std::getenv("SDL_VIDEODRIVER"), "wayland") == 0;
     // Taken as it stands, but for the crash.
     if (askedAlone && Probe() == Compositor::WithoutSeat) {
       throw StartFailure(Failure::NoDisplay, kNoSeat);
@@ -103,24 +101,19 @@ Uint32 SurfaceFlags() {
 }
 
 void Attach(SDL_Window* surface) {
-  window = surface;
   AttachBuffers(surface);
-  reportedScale = SurfaceScale();
+  reportedScale = sdl::PixelRatio();
 }
 
 void AskFullScreen() {
   // Asked while hidden, it goes with the toplevel when SDL creates it on showing: the compositor
   // sizes the surface (configure) on the output it starts on.
-  if (window != nullptr) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
-}
-
-double SurfaceScale() {
-  return sdl::PixelRatio();
+  SDL_SetWindowFullscreen(sdl::Surface(), SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 std::optional<double> TakeScaleChange() {
-  if (!Active() || window == nullptr) return std::nullopt;
-  const double scale = SurfaceScale();
+  if (!Active() || sdl::Surface() == nullptr) return std::nullopt;
+  const double scale = sdl::PixelRatio();
   if (scale == reportedScale) return std::nullopt;
   reportedScale = scale;
   return scale;

@@ -24,8 +24,6 @@ Uint32 SurfaceFlags();
 void Attach(SDL_Window* surface);
 void ShowComposed(std::span<const Rect> areas, const ComposePart& compose);
 void AskFullScreen();
-// The surface's pixels over its logical size: the output's scale.
-double SurfaceScale();
 std::optional<double> TakeScaleChange();
 
 }  // namespace vcl::platform::wayland

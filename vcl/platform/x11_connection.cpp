@@ -49,10 +49,6 @@ Window SurfaceWindow() {
   return watched;
 }
 
-}  // namespace x11
-
-namespace x11 {
-
 void GuardErrors() {
   XSetErrorHandler(OnError);
   XSetIOErrorHandler(OnConnectionBroken);

@@ -75,10 +75,6 @@ bool CoverResizedScreen(const XEvent& event) {
   return true;
 }
 
-}  // namespace x11
-
-namespace x11 {
-
 double DesktopScale() {
   Display* connection = x11::Connection();
   if (connection == nullptr) return 1.0;
