@@ -66,8 +66,9 @@ void ChooseDriver() {
   // A borderless full-screen surface needs no decorations, and libdecor would load a toolkit's
   // plugin to draw none.
   SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
-  if (Set("SDL_VIDEODRIVER")) {
-    askedAlone = strcasecmp(std::getenv("SDL_VIDEODRIVER"), "wayland") == 0;
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (asked != nullptr && *asked != '\0') {
+    askedAlone = strcasecmp(asked, "wayland") == 0;
     // Taken as it stands, but for the crash.
     if (askedAlone && Probe() == Compositor::WithoutSeat) {
       throw StartFailure(Failure::NoDisplay, kNoSeat);
