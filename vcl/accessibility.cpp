@@ -44,6 +44,7 @@ void DescribeForm(const TForm& form, platform::AccessibilityDescription& descrip
     item.id = control->Name;
     item.name = control->AccessibleName;
     item.valueText = ExpandCaptions(form, control->AccessibleValue);
+    item.description = control->AccessibleDescription;
     control->DescribeAccessibly(item);
     description.items.push_back(std::move(item));
   }

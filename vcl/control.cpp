@@ -68,6 +68,8 @@ bool TControl::SetProperty(std::string_view name, const PropertyValue& value) {
     AccessibleName = AsString(value);
   } else if (name == "AccessibleValue") {
     AccessibleValue = AsString(value);
+  } else if (name == "AccessibleDescription") {
+    AccessibleDescription = AsString(value);
   } else if (name == "TabOrder") {
     TabOrder = AsIntIn(value, 0, kMaxCoordinate);
   } else {

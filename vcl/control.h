@@ -47,9 +47,10 @@ class TControl : public TObject {
 
   // For assistive technology (see vcl/accessibility.h): a control with a name is told to it, in
   // TabOrder; its value reads as AccessibleValue, where {Name} stands for the caption of the
-  // form's label of that name.
+  // form's label of that name. AccessibleDescription is read after the name on focus.
   std::string AccessibleName;
   std::string AccessibleValue;
+  std::string AccessibleDescription;
   int TabOrder = 0;
   // The user is in the middle of changing the control (a drag, a held key): what it shows is
   // not yet the outcome worth announcing.

@@ -27,6 +27,7 @@ enum class Key {
   Equals,
   Zero,
   F11,
+  C,
   Other
 };
 

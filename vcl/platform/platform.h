@@ -168,6 +168,7 @@ enum class EventType {
   Exposed,        // the whole surface needs showing again
   ScreenResized,  // the surface has a new size (the display changed)
   ScaleChanged,   // the desktop's text scaling changed (a monitor of another DPI), to `scale`
+  ToggleCaptions,  // the page's captions switch: the sound's captions on or off
   Quit,
 };
 
@@ -301,6 +302,12 @@ bool AwaitResource(std::string_view name, LoopTask arrived, void* context);
 // is the one to follow.
 std::string DecimalSeparator();
 
+// ---- the page's address -------------------------------------------------------------------
+
+// The value of an option the page was opened with (?name=value in its address); empty when it
+// has none of that name. The desktop and Windows have none: the program reads no settings.
+std::string PageOption(std::string_view name);
+
 // ---- accessibility ------------------------------------------------------------------------
 // What the surface shows, told to assistive technology (a screen reader, a switch, the keyboard
 // of a page). The layer describes its controls in plain terms; where the system's accessibility
@@ -319,6 +326,9 @@ struct AccessibleItem {
   int min = 0;
   int max = 0;
   int value = 0;
+  // Read after the name when the item takes the focus: what a button's short name leaves out
+  // (the whole text of what it plays).
+  std::string description;
   bool operator==(const AccessibleItem&) const = default;
 };
 
@@ -327,6 +337,8 @@ struct AccessibilityDescription {
   std::vector<AccessibleItem> items;  // in the order the keyboard visits them
   // Said once when it changes: the outcome of the user's last settled change.
   std::string liveText;
+  // Whether the sound's captions are on: the page's captions switch shows it pressed.
+  bool captions = false;
   bool operator==(const AccessibilityDescription&) const = default;
 };
 

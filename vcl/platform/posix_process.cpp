@@ -49,4 +49,8 @@ std::string DecimalSeparator() {
   return {};  // the process's locale says it
 }
 
+std::string PageOption(std::string_view /*name*/) {
+  return {};
+}
+
 }  // namespace vcl::platform

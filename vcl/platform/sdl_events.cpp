@@ -25,7 +25,7 @@ Key TranslateKey(SDL_Keycode key) {
   // as the keys printed on them do. One key a line, so that keys are added without moving the
   // others.
   // clang-format off
-  static constexpr std::array<Entry, 26> kKeys{{
+  static constexpr std::array<Entry, 27> kKeys{{
       {SDLK_LEFT, Key::Left},
       {SDLK_RIGHT, Key::Right},
       {SDLK_UP, Key::Up},
@@ -52,6 +52,7 @@ Key TranslateKey(SDL_Keycode key) {
       {SDLK_0, Key::Zero},
       {SDLK_KP_0, Key::Zero},
       {SDLK_F11, Key::F11},
+      {SDLK_c, Key::C},
   }};
   // clang-format on
   for (const Entry& entry : kKeys) {

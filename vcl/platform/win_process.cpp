@@ -41,4 +41,8 @@ std::string DecimalSeparator() {
   return win::Utf8(std::wstring_view(separator.data(), static_cast<std::size_t>(length - 1)));
 }
 
+std::string PageOption(std::string_view /*name*/) {
+  return {};
+}
+
 }  // namespace vcl::platform
