@@ -64,27 +64,47 @@ std::string CuesText(std::span<const Cue> cues) {
   return text;
 }
 
-// Of the two-line breaks between words, the one whose longer line is shortest: lines of like
-// length read best, and the text stays within the width wherever that is possible at all.
+namespace {
+
+// How well a line break between `first` and `second` reads: a break after a clause's comma is
+// best, then one before a conjunction; a one-letter word (a, v, z...) never ends a line in Czech.
+int BreakRank(std::string_view first, std::string_view second) {
+  if (!first.empty() && (first.back() == ',' || first.back() == ';' || first.back() == ':')) {
+    return 0;
+  }
+  for (const std::string_view conjunction : {"a ", "i ", "ale ", "nebo ", "že "}) {
+    if (second.starts_with(conjunction)) return 1;
+  }
+  const std::size_t lastSpace = first.rfind(' ');
+  const std::size_t lastWord = lastSpace == std::string_view::npos ? 0 : lastSpace + 1;
+  return first.size() - lastWord == 1 ? 3 : 2;
+}
+
+}  // namespace
+
+// Of the breaks that keep both lines within the width, the best ranked, and of those the one
+// whose longer line is shortest (lines of like length read best). Where none keeps within it,
+// the most balanced break.
 std::vector<std::string> CaptionLines(const TFont& font, std::string_view text, int maxWidth) {
   if (MeasureText(font, text).width <= maxWidth) return {std::string(text)};
-  std::string_view best1 = text;
-  std::string_view best2;
-  int bestWidth = MeasureText(font, text).width;
+  std::size_t best = std::string_view::npos;
+  int bestRank = 0;
+  int bestWidth = 0;
   for (std::size_t space = text.find(' '); space != std::string_view::npos;
        space = text.find(' ', space + 1)) {
     const std::string_view first = text.substr(0, space);
     const std::string_view second = text.substr(space + 1);
-    const int width =
-        std::max(MeasureText(font, first).width, MeasureText(font, second).width);
-    if (width < bestWidth) {
+    const int width = std::max(MeasureText(font, first).width, MeasureText(font, second).width);
+    const int rank = width <= maxWidth ? BreakRank(first, second) : 4;
+    if (best == std::string_view::npos || rank < bestRank ||
+        (rank == bestRank && width < bestWidth)) {
+      best = space;
+      bestRank = rank;
       bestWidth = width;
-      best1 = first;
-      best2 = second;
     }
   }
-  if (best2.empty()) return {std::string(best1)};
-  return {std::string(best1), std::string(best2)};
+  if (best == std::string_view::npos) return {std::string(text)};
+  return {std::string(text.substr(0, best)), std::string(text.substr(best + 1))};
 }
 
 }  // namespace vcl
