@@ -181,7 +181,7 @@ class TApplication : public TObject {
   Point pointer_{};  // screen coordinates
   Zoom zoom_;
   double windowScale_ = 1.0;
-  mutable CaptionBand captions_;  // its caption is painted when it is first composed
+  mutable CaptionBand captions_;      // its caption is painted when it is first composed
   const TForm* captioned_ = nullptr;  // the form the band is below
   bool captionsOn_ = false;
   std::function<std::optional<int>()> soundClock_;

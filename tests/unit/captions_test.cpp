@@ -41,15 +41,15 @@ TEST(CaptionCues, RefusesALineThatIsNotATimedCueAndNamesIt) {
     const char* text;
     int line;
   } kCases[] = {
-      {"0\t100\t\n", 1},                     // no text
-      {"0 100 slovo\n", 1},                  // no tabs
-      {"100\t50\tslovo\n", 1},               // ends before it starts
-      {"100\t100\tslovo\n", 1},              // shown for no time
-      {"0\t100\ta\n90\t200\tb\n", 2},        // overlaps the one before
-      {"-5\t100\tslovo\n", 1},               // before the sound
-      {"1e3\t2000\tslovo\n", 1},             // not whole milliseconds
-      {"0\t99999999999\tslovo\n", 1},        // beyond any int
-      {"0\t100\ta\n\n200\t100\tb\n", 3},     // empty lines still count
+      {"0\t100\t\n", 1},                  // no text
+      {"0 100 slovo\n", 1},               // no tabs
+      {"100\t50\tslovo\n", 1},            // ends before it starts
+      {"100\t100\tslovo\n", 1},           // shown for no time
+      {"0\t100\ta\n90\t200\tb\n", 2},     // overlaps the one before
+      {"-5\t100\tslovo\n", 1},            // before the sound
+      {"1e3\t2000\tslovo\n", 1},          // not whole milliseconds
+      {"0\t99999999999\tslovo\n", 1},     // beyond any int
+      {"0\t100\ta\n\n200\t100\tb\n", 3},  // empty lines still count
   };
   for (const auto& c : kCases) {
     try {
@@ -208,8 +208,8 @@ TEST_F(CaptionedScreen, TheNextCueIsDueWhenItsSentenceStarts) {
   SoundAt(first.startMs - 100);
   const auto due = app.NextTimerDue();
   ASSERT_TRUE(due);
-  const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
-      *due - vcl::TApplication::Clock::now());
+  const auto wait =
+      std::chrono::duration_cast<std::chrono::milliseconds>(*due - vcl::TApplication::Clock::now());
   EXPECT_NEAR(static_cast<double>(wait.count()), 100, 20);
   const Canvas silent = Screen();
   soundMs_ = first.startMs;
