@@ -1,7 +1,11 @@
 """The commentary's recording, a RIFF WAVE file of 16-bit samples, as the tests compare it
-with what the program plays."""
+with what the program plays, and the times of its captions."""
 
+import os
 import struct
+
+CAPTIONS = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(
+    __file__)))), "assets", "komentar.titulky")
 
 
 def wave_data(path):
@@ -22,3 +26,10 @@ def wave_samples(path):
     data = wave_data(path)
     count = len(data) // 2
     return [s / 32768 for s in struct.unpack_from(f"<{count}h", data)]
+
+
+def cue_times(path=CAPTIONS):
+    """(start_ms, end_ms) of each sentence of a captions file (start, end and text a line,
+    separated by tabs), in the file's order."""
+    with open(path, encoding="utf-8") as f:
+        return [tuple(int(field) for field in line.split("\t")[:2]) for line in f if line.strip()]

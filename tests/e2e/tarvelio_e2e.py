@@ -11,8 +11,9 @@ weston on its X11 backend, headless weston without a seat: wayland_session.py), 
 pixels compared with the render.
 
 The scenarios live in modules by theme (window_scenarios.py: the window and the pointer;
-slider_scenarios.py; sound_scenarios.py; process_scenarios.py: signals and what the process
-starts; package_scenarios.py; wayland_scenarios.py) over scenario.py, xsession.py and
+slider_scenarios.py; sound_scenarios.py; caption_scenarios.py: the commentary's captions;
+process_scenarios.py: signals and what the process starts; package_scenarios.py;
+wayland_scenarios.py) over scenario.py, xsession.py and
 wayland_session.py and what every suite shares (tests/common); this file runs them.
 
 Usage: tarvelio_e2e.py path/to/tarvelio [SCENARIO...]   (all scenarios when none is named)
@@ -37,6 +38,7 @@ import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))  # common
+import caption_scenarios
 import package_scenarios
 import process_scenarios
 import slider_scenarios
@@ -62,8 +64,8 @@ def _merged(*modules):
 
 
 # Name: Entry (scenario.py). CTest lists them in this order.
-SCENARIOS = _merged(window_scenarios, slider_scenarios, sound_scenarios, process_scenarios,
-                    package_scenarios, wayland_scenarios)
+SCENARIOS = _merged(window_scenarios, slider_scenarios, sound_scenarios, caption_scenarios,
+                    process_scenarios, package_scenarios, wayland_scenarios)
 
 
 def missing_tools(entry):

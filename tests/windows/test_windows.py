@@ -10,7 +10,8 @@
   test_windows.py program EXE RENDER_SCREEN RECORDING
                                       tarvelio.exe under wine64: its screen against the native
                                       renderer's at 1024 x 768 and at 144 dpi, the pointer, the
-                                      keys, the commentary, the decimal separator, its exits
+                                      keys, the commentary and its captions, the decimal
+                                      separator, its exits
 
 Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing; under CI that fails).
 """
@@ -32,7 +33,7 @@ import wine_session  # noqa: E402
 from common import layout  # noqa: E402
 from common.checks import Checks  # noqa: E402
 from common.screens import differing_pixels, render  # noqa: E402
-from common.sound import wave_data  # noqa: E402
+from common.sound import cue_times, wave_data  # noqa: E402
 
 # Windows' own libraries the executables may load; a DLL of ours or of the compiler's runtime
 # (libstdc++-6, libgcc_s_seh-1, libwinpthread-1, SDL2) would not be on a school's computer.
@@ -302,16 +303,17 @@ def native(render_screen, width, height, scale, *keys, locale="C.UTF-8"):
 
 
 def shows(s, expected, timeout_ms=20000):
-    """Whether the screen comes to equal the picture; the last difference in pixels."""
+    """Whether the screen comes to equal the picture; the last difference in pixels. Counted
+    once at the end: on a screen that differs the count takes longer than a look."""
     seen = []
 
     def equal():
         shot = s.grab()
-        seen[:] = [differing_pixels(shot.region(0, 0, shot.width, shot.height), expected)]
-        return seen[0] == 0
+        seen[:] = [shot.region(0, 0, shot.width, shot.height)]
+        return seen[0] == expected
 
-    wine_session.wait_until(timeout_ms, equal, 0.1)
-    return seen[0] if seen else None
+    wine_session.wait_until(max(0, timeout_ms), equal, 0.1)
+    return differing_pixels(seen[0], expected) if seen else None
 
 
 def start(c, s, exe, what, locale="C.UTF-8", **env):
@@ -371,6 +373,29 @@ def check_start_failure_box(c, s, exe, work):
     # No window manager here to activate it: the keyboard focus is given to the box itself.
     s.xdotool("windowfocus", "--sync", boxes[-1], "key", "Return")
     c.equal(s.wait_exit(20000), 1, "OK ends the program with 1")
+
+
+def check_captions(c, s, render_screen, play, stop, work):
+    """The captions' key as Windows sends it: Shift+C turns them on, and Komentář shows its
+    first sentence below the window (judged from the middle of the sentence to shortly before
+    its end, by the checker's clock from the click); C turns them off while it plays."""
+    start_ms, end_ms = cue_times()[0]
+    middle = (start_ms + end_ms) // 2
+    captioned = native(render_screen, 1024, 768, 1, "C", f"sound={middle}")
+    plain = native(render_screen, 1024, 768, 1)
+    s.xdotool("key", "shift+c")
+    s.xdotool("mousemove", *play, "click", "1")
+    clicked = time.monotonic()
+    s.xdotool("mousemove", "1", "1")  # the backdrop: nothing hovered
+    time.sleep(max(0, clicked + middle / 1000 - time.monotonic()))
+    left_ms = (clicked - time.monotonic()) * 1000 + end_ms - 300
+    c.equal(shows(s, captioned, left_ms), 0,
+            f"Shift+C: the first sentence below the window, as render_screen's C sound={middle}, "
+            "pixels differing")
+    s.grab().save_png(os.path.join(work, "program-1024x768-caption.png"))
+    s.xdotool("key", "c")
+    c.equal(shows(s, plain, 5000), 0, "C while it plays: no caption, pixels differing")
+    s.xdotool("mousemove", *stop, "click", "1", "mousemove", "1", "1")
 
 
 def check_program(c, exe, render_screen, recording, work):
@@ -446,8 +471,11 @@ def check_program(c, exe, render_screen, recording, work):
             s.xdotool("mousemove", *at(ui.close_point), "click", "1")
             c.equal(s.wait_exit(20000), 0, "the close icon ends it with 0")
 
-        if start(c, s, exe, "again"):
+        captioned = os.path.join(s.work, "captioned.raw")
+        if start(c, s, exe, "again", SDL_AUDIODRIVER="disk",
+                 SDL_DISKAUDIOFILE=s.windows_path(captioned)):
             shows(s, native(render_screen, 1024, 768, 1))
+            check_captions(c, s, render_screen, at(ui.play_point), at(ui.stop_point), work)
             s.xdotool("key", "alt+F4")
             c.equal(s.wait_exit(20000), 0, "Alt+F4 ends it with 0")
 
