@@ -73,6 +73,8 @@ Key TranslateKey(std::string_view key) {
       {"Home", Key::Home},      {"End", Key::End},          {"Tab", Key::Tab},
       {"F4", Key::F4},
   };
+  // A letter by what it writes, Shift or Caps Lock or not.
+  if (key == "c" || key == "C") return Key::C;
   for (const Entry& entry : kKeys) {
     if (entry.name == key) return entry.key;
   }
@@ -97,6 +99,9 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void* /*data*/) {
   event.key = TranslateKey(name);
   event.alt = e->altKey != 0;
   event.ctrl = e->ctrlKey != 0;
+  // Ctrl+C copies; with Alt or Meta (Command on a Mac) a letter is the browser's or the
+  // system's. Such a C stays theirs, and is no C to the program (the event has no Meta to tell).
+  if (event.key == Key::C && (event.alt || event.ctrl || e->metaKey != 0)) event.key = Key::Other;
   web::Push(event);
   return KeyTakenFromBrowser(event.key) ? EM_TRUE : EM_FALSE;
 }
