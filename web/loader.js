@@ -22,6 +22,7 @@
     ended: 'Program skončil.',
     restart: 'Spustit znovu',
     fullscreen: 'Celá obrazovka',
+    captions: 'Titulky',
     licence: 'Licence',
     back: '← Zpět k programu',
     turn: 'Otočte zařízení na šířku: okno bude větší.',
@@ -35,6 +36,7 @@
     ended: 'The program has ended.',
     restart: 'Start again',
     fullscreen: 'Full screen',
+    captions: 'Captions',
     licence: 'Licences',
     back: '← Back to the program',
     turn: 'Turn the device sideways for a larger window.',
@@ -89,7 +91,7 @@
       10, 8, 1, 6, 0, 0x41, 0, 0xfd, 0x0f, 0x0b]));
   }
 
-  // The page's own controls (full screen, the licences) stand together in the top right corner
+  // The page's own controls (the captions, full screen, the licences) stand together in the top right corner
   // of the black margin the window leaves, centred at the largest scale that fits (the
   // program's default on a page): a column beside the window, a row above it; hidden where that
   // margin has no room for them, never over the window. Below a window drawn at less than half
@@ -137,6 +139,11 @@
       toggleFullscreen();
       canvas.focus();
     };
+    // The captions switch is the program's to act on and to show pressed (the page's backend:
+    // web_input.js, web_access.js); its name is the page's.
+    var captions = document.getElementById('captions');
+    captions.title = say.captions;
+    captions.setAttribute('aria-label', say.captions);
     document.getElementById('turn-text').textContent = say.turn;
     ['licence', 'ended-licence'].forEach(function (id) {
       var link = document.getElementById(id);

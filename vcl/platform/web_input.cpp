@@ -1,5 +1,5 @@
-// The page's input as events: the pointer (web_input.js), the wheel, the keys, the focus and the
-// page's size through emscripten's HTML5 API.
+// The page's input as events: the pointer and the page's captions switch (web_input.js), the
+// wheel, the keys, the focus and the page's size through emscripten's HTML5 API.
 // Built only by emscripten (the desktop build takes sdl_events.cpp instead).
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -11,7 +11,10 @@
 #include "vcl/platform/web_page.h"
 #include "vcl/platform/web_protocol.h"
 
-extern "C" void tarvelio_listen_to_pointers(int on);
+extern "C" {
+void tarvelio_listen_to_pointers(int on);
+void tarvelio_listen_to_captions_switch(int on);
+}
 
 namespace vcl::platform {
 
@@ -171,6 +174,7 @@ void PointerFromPage(int type, Point position, int button, int kind, int reach, 
 void web::ListenToPage(bool on) {
   const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
   tarvelio_listen_to_pointers(on ? 1 : 0);
+  tarvelio_listen_to_captions_switch(on ? 1 : 0);
   emscripten_set_wheel_callback(kCanvas, nullptr, EM_TRUE, on ? OnWheel : nullptr);
   emscripten_set_keydown_callback(window, nullptr, EM_TRUE, on ? OnKey : nullptr);
   emscripten_set_keyup_callback(window, nullptr, EM_TRUE, on ? OnKey : nullptr);
@@ -183,4 +187,11 @@ void web::ListenToPage(bool on) {
 extern "C" EMSCRIPTEN_KEEPALIVE void tarvelio_pointer(int type, int x, int y, int button, int kind,
                                                       int reach, int ctrl, int alt) {
   vcl::platform::PointerFromPage(type, {x, y}, button, kind, reach, ctrl != 0, alt != 0);
+}
+
+// The page's captions switch was pressed (web_input.js).
+extern "C" EMSCRIPTEN_KEEPALIVE void tarvelio_toggle_captions() {
+  vcl::platform::Event event;
+  event.type = vcl::platform::EventType::ToggleCaptions;
+  vcl::platform::web::Push(event);
 }
