@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Remakes the program's pictures and its spoken commentary in this folder. Run by hand after
-# changing a drawing or the text (komentar.txt); the build only embeds the files that this
-# leaves behind.
+# Remakes the program's pictures, its spoken commentary and the times of its captions in this
+# folder. Run by hand after changing a drawing or the text (komentar.txt); the build only embeds
+# the files that this leaves behind.
 #
 # Needs: python3, ImageMagick, librsvg2-bin, fonts-liberation, sox, festival with
 # festvox-czech-dita.
@@ -61,6 +61,10 @@ assert data[0:4] == b"RIFF" and data[8:16] == b"WAVEfmt " and data[36:40] == b"d
 EOF
 # What the program embeds: the same samples packed without loss (the tests compare the two).
 python3 "$here/pack_wave.py" "$here/komentar.wav" "$here/komentar.tvpk"
+# When each sentence is shown, measured from the pauses of this recording: the voice's timing
+# follows festival and the tempo above, which no one could keep in step with by hand.
+python3 "$here/caption_times.py" "$here/komentar.wav" "$here/komentar.txt" \
+  "$here/komentar.titulky"
 echo "tempo $tempo"
 soxi "$here/komentar.wav"
 sox "$here/komentar.wav" -n stat

@@ -4,7 +4,10 @@
 
 #include "model/expansion.h"
 #include "model/readout_text.h"
+#include "vcl/application.h"
+#include "vcl/captions.h"
 #include "vcl/form_loader.h"
+#include "vcl/resources.h"
 #include "vcl/sound.h"
 
 using tarvelio::ComputeRod;
@@ -94,6 +97,13 @@ void TForm1::FormCreate(TObject*) {
   teplota->SetTick(20);
   teplota->SetTick(0);
   teplota->SetTick(100);
+  // The commentary's words with their times in the recording: its captions, and for a screen
+  // reader the whole text as the button's description.
+  const std::span<const std::uint8_t> cues = vcl::FindResource("TITULKY1");
+  std::vector<vcl::Cue> commentary =
+      vcl::ReadCues({reinterpret_cast<const char*>(cues.data()), cues.size()});
+  Image21->AccessibleDescription = vcl::CuesText(commentary);
+  vcl::Application->SetCaptions(*this, std::move(commentary));
 }
 
 // A close request ends the program at once; nothing is asked and no close event runs.

@@ -7,6 +7,8 @@
 #include "vcl/application_icon.h"
 #include "vcl/exception.h"
 #include "vcl/platform/platform.h"
+#include "vcl/scale.h"
+#include "vcl/sound.h"
 
 namespace vcl {
 
@@ -49,6 +51,8 @@ void TApplication::OpenDisplay() {
   } catch (const platform::StartFailure& failure) {
     throw Exception(StartFailureText(failure));
   }
+  // A teacher's link can open the page with the captions on, before the first layout.
+  if (platform::PageOption("titulky") == "1") captionsOn_ = true;
   const platform::Scaling scaling = platform::DisplayScaling();
   if (scaling.mode == platform::Scaling::Mode::Fill) {
     zoom_.SetDefaultFill();
@@ -200,6 +204,13 @@ void TApplication::Place(TForm& form) {
   if (form.Position == TPosition::poScreenCenter) {
     form.Left = screen_.left + (screen_.width - form.ScaledWidth()) / 2;
     form.Top = screen_.top + (screen_.height - form.ScaledHeight()) / 2;
+    // The caption band goes below the window; where the black there is too narrow for it, the
+    // two are centred together (the fit above left room for both).
+    const int band = ScaleEdge(CaptionBand::kHeight, windowScale_);
+    if (captionsOn_ && &form == captioned_ &&
+        screen_.Bottom() - (form.Top + form.ScaledHeight()) < band) {
+      form.Top = screen_.top + std::max(0, (screen_.height - form.ScaledHeight() - band) / 2);
+    }
   }
 }
 
@@ -208,8 +219,9 @@ double TApplication::FitScale(const TForm* also) const {
   double fit = 0;
   const auto consider = [&](const TForm& form) {
     if (form.WindowState == TWindowState::wsMaximized) return;
-    const double f =
-        Zoom::FitScale(form.ClientWidth(), form.ClientHeight(), screen_.width, screen_.height);
+    const int band = captionsOn_ && &form == captioned_ ? CaptionBand::kHeight : 0;
+    const double f = Zoom::FitScale(form.ClientWidth(), form.ClientHeight() + band, screen_.width,
+                                    screen_.height);
     fit = fit == 0 ? f : std::min(fit, f);
   };
   for (const TForm* form : zOrder_) consider(*form);
@@ -224,6 +236,7 @@ void TApplication::SetDefaultScale(double scale) {
 
 // Shows every window at the scale the zoom now gives, centred anew.
 void TApplication::ApplyScale() {
+  Damage(CaptionBounds());
   windowScale_ = zoom_.Scale(FitScale(nullptr));
   for (TForm* form : zOrder_) {
     if (form->WindowState == TWindowState::wsMaximized) continue;
@@ -231,6 +244,7 @@ void TApplication::ApplyScale() {
     Place(*form);
     Damage(BoundsOf(*form));
   }
+  Damage(CaptionBounds());
 }
 
 // The zoom keys: Ctrl with plus (also =, as + needs Shift on many layouts), minus or 0, F11 on
@@ -258,6 +272,60 @@ bool TApplication::ZoomKey(const platform::Event& event) {
   }
   if (changed) ApplyScale();
   return true;
+}
+
+// The captions key: C, also with Shift (a caps lock or a held Shift must not make it fail), not
+// with Ctrl or Alt, which belong to the system's shortcuts.
+bool TApplication::CaptionKey(const platform::Event& event) {
+  if (event.key != Key::C || event.ctrl || event.alt) return false;
+  if (event.type == platform::EventType::KeyDown) SetCaptionsOn(!captionsOn_);
+  return true;
+}
+
+void TApplication::SetCaptions(const TForm& form, std::vector<Cue> cues) {
+  Damage(CaptionBounds());
+  captioned_ = &form;
+  captions_.SetCues(std::move(cues));
+  ApplyScale();
+}
+
+void TApplication::SetCaptionsOn(bool on) {
+  if (on == captionsOn_) return;
+  Damage(CaptionBounds());
+  captionsOn_ = on;
+  ApplyScale();
+  FollowSound();
+}
+
+void TApplication::SetSoundClock(std::function<std::optional<int>()> clock) {
+  soundClock_ = std::move(clock);
+  FollowSound();
+}
+
+std::optional<int> TApplication::SoundPosition() const {
+  return soundClock_ ? soundClock_() : SoundPositionMs();
+}
+
+Rect TApplication::CaptionBounds() const {
+  if (!captionsOn_ || captioned_ == nullptr) return {};
+  if (std::find(zOrder_.begin(), zOrder_.end(), captioned_) == zOrder_.end()) return {};
+  return CaptionBand::BoundsBelow(BoundsOf(*captioned_), windowScale_, screen_);
+}
+
+// Shows the cue where the sound is, and wakes the loop when the next one is due: nothing runs
+// while no sound plays.
+void TApplication::FollowSound() {
+  const std::optional<int> ms = captionsOn_ ? SoundPosition() : std::nullopt;
+  if (captions_.ShowAt(ms)) Damage(CaptionBounds());
+  const std::optional<int> next = ms ? captions_.NextChangeAfter(*ms) : std::nullopt;
+  if (!next) {
+    captionChange_.Stop();
+    return;
+  }
+  captionChange_ = StartTimer(std::max(*next, 10), 0, [this] {
+    FollowSound();
+    return false;
+  });
 }
 
 void TApplication::BringToFront(TForm& form) {
@@ -297,6 +365,12 @@ std::vector<Layer> TApplication::Layers() const {
     const Rect bounds = BoundsOf(*form);
     const Canvas* frame = FrameOf(*form);
     layers.push_back({bounds, frame, frame == nullptr ? ToXrgb(form->Color()) : 0});
+  }
+  // Above every form: it lies on the black beside the window, where a click still reaches the
+  // form below.
+  const Rect band = CaptionBounds();
+  if (const Canvas* caption = captions_.Frame(band, windowScale_)) {
+    layers.push_back({band, caption, 0});
   }
   return layers;
 }
@@ -385,6 +459,7 @@ void TApplication::Run() {
 std::optional<int> TApplication::Turn(std::span<const platform::Event> events) {
   HandleEvents(events);
   RunDueTimers(Clock::now());
+  FollowSound();
   UpdatePointer();
   if (terminated_) return std::nullopt;
   PaintForms();
@@ -409,6 +484,7 @@ void TApplication::HandleEvents(std::span<const platform::Event> events) {
 
 void TApplication::HandleEvent(const platform::Event& event) {
   DispatchReporting(event);
+  FollowSound();
   UpdatePointer();
 }
 
@@ -460,16 +536,19 @@ void TApplication::Dispatch(const platform::Event& event) {
     case EventType::MouseUp:
       DispatchPointer(event);
       break;
+    case EventType::ToggleCaptions:
+      SetCaptionsOn(!captionsOn_);
+      break;
     case EventType::MouseWheel:
       if (ZoomKey(event)) break;
       if (active_ != nullptr) active_->MouseWheel(event.wheel);
       break;
     case EventType::KeyDown:
-      if (ZoomKey(event)) break;
+      if (ZoomKey(event) || CaptionKey(event)) break;
       if (active_ != nullptr) active_->KeyDown(event.key, event.alt);
       break;
     case EventType::KeyUp:
-      if (ZoomKey(event)) break;
+      if (ZoomKey(event) || CaptionKey(event)) break;
       if (active_ != nullptr) active_->KeyUp(event.key);
       break;
     case EventType::AccessibleAction:
@@ -493,6 +572,9 @@ bool TApplication::UpdateAccessibility() {
   platform::AccessibilityDescription now;
   now.liveText = accessibility_.liveText;
   for (const TForm* form : zOrder_) DescribeForm(*form, now);
+  // Nothing is said over the sound: what changed meanwhile is said at the first turn after it.
+  if (SoundPosition()) now.liveText = accessibility_.liveText;
+  now.captions = captionsOn_;
   if (now == accessibility_) return false;
   accessibility_ = std::move(now);
   return true;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "vcl/canvas.h"
+#include "vcl/caption_band.h"
 #include "vcl/compositor.h"
 #include "vcl/form.h"
 #include "vcl/platform/platform.h"
@@ -110,6 +111,18 @@ class TApplication : public TObject {
   // Where a form is on the screen, at its scale.
   static Rect BoundsOf(const TForm& form);
 
+  // Captions of the program's sound: its cues, shown below `form` while captions are on and the
+  // sound plays (vcl/caption_band.h). Off at every start unless the page's address asks for
+  // them (?titulky=1); the key C (with or without Shift) and the page's switch turn them on and
+  // off. With them on, the form is fitted so that the band fits below it on the screen.
+  void SetCaptions(const TForm& form, std::vector<Cue> cues);
+  void SetCaptionsOn(bool on);
+  bool CaptionsOn() const { return captionsOn_; }
+  // Where the sound is (vcl::SoundPositionMs); tests and renderings set a clock of their own.
+  void SetSoundClock(std::function<std::optional<int>()> clock);
+  // The band's place on the screen now; empty while captions are off.
+  Rect CaptionBounds() const;
+
  private:
   friend class TimerHandle;
   void StopTimer(int id);
@@ -139,6 +152,9 @@ class TApplication : public TObject {
   void Damage(const Rect& area);
   void ScreenResized(int width, int height);
   bool ZoomKey(const platform::Event& event);
+  bool CaptionKey(const platform::Event& event);
+  std::optional<int> SoundPosition() const;
+  void FollowSound();
   double FitScale(const TForm* also) const;
   void ApplyScale();
   std::vector<Layer> Layers() const;
@@ -165,6 +181,11 @@ class TApplication : public TObject {
   Point pointer_{};  // screen coordinates
   Zoom zoom_;
   double windowScale_ = 1.0;
+  mutable CaptionBand captions_;      // its caption is painted when it is first composed
+  const TForm* captioned_ = nullptr;  // the form the band is below
+  bool captionsOn_ = false;
+  std::function<std::optional<int>()> soundClock_;
+  TimerHandle captionChange_;  // due when the cue shown next differs
   platform::AccessibilityDescription accessibility_;
 };
 

@@ -76,4 +76,10 @@ void StopSound() noexcept {
   if (SoundChannel* channel = ProgramChannel()) channel->Stop();
 }
 
+std::optional<int> SoundPositionMs() noexcept {
+  SoundChannel* channel = ProgramChannel();
+  if (channel == nullptr) return std::nullopt;
+  return channel->PositionMs(SoundChannel::Clock::now());
+}
+
 }  // namespace vcl

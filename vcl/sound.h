@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -26,5 +27,9 @@ bool IsPlayableWave(std::span<const std::uint8_t> wave) noexcept;
 
 // Silences the channel and closes the audio device; does nothing when nothing plays.
 void StopSound() noexcept;
+
+// How far the sound that plays is, in milliseconds from its start (SoundChannel::PositionMs):
+// nothing while none plays.
+std::optional<int> SoundPositionMs() noexcept;
 
 }  // namespace vcl

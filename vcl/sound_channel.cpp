@@ -34,6 +34,7 @@ void SoundChannel::Play(std::span<const std::uint8_t> wave) noexcept {
 }
 
 std::uint64_t SoundChannel::Await() noexcept {
+  started_.reset();
   CloseOutput();
   if (auto* const* queued = std::get_if<QueuedAudioOutput*>(&output_)) (*queued)->Prepare();
   return ++ticket_;
@@ -45,11 +46,15 @@ void SoundChannel::PlayAwaited(std::uint64_t ticket, std::span<const std::uint8_
 
 void SoundChannel::Start(std::span<const std::uint8_t> wave) noexcept {
   try {
+    started_.reset();
     const Decoded& sound = Decode(wave);
     if (!sound.playable) {
       CloseOutput();
       return;
     }
+    const auto frames = static_cast<std::int64_t>(sound.samples.size()) / sound.format.channels;
+    durationMs_ = static_cast<int>(frames * 1000 / sound.format.rate);
+    started_ = Clock::now();
     if (auto* const* queued = std::get_if<QueuedAudioOutput*>(&output_)) {
       (*queued)->Play(sound.format, sound.samples);
     } else if (auto* const* pulled = std::get_if<PulledAudioOutput*>(&output_)) {
@@ -76,7 +81,15 @@ void SoundChannel::StartPulled(PulledAudioOutput& output, const Decoded& sound) 
 
 void SoundChannel::Stop() noexcept {
   ++ticket_;
+  started_.reset();
   CloseOutput();
+}
+
+std::optional<int> SoundChannel::PositionMs(Clock::time_point now) const noexcept {
+  if (!started_ || now < *started_) return std::nullopt;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - *started_).count();
+  if (ms >= durationMs_) return std::nullopt;
+  return static_cast<int>(ms);
 }
 
 // Also the device's own end of a sound, which is no choice of the user's: an awaited sound still

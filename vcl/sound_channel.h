@@ -1,9 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -54,6 +56,13 @@ class SoundChannel {
   // True while the output is open (on the desktop: while the device's thread runs).
   bool OutputOpen() const noexcept;
 
+  // How far the current sound is at `now`, in milliseconds from its start, as if it played
+  // through: also where no device could be opened, as the caller goes on as if the sound had
+  // played (its captions follow it all the same). Nothing before a sound, after its end, after
+  // a stop, and while a sound awaits its bytes.
+  using Clock = std::chrono::steady_clock;
+  std::optional<int> PositionMs(Clock::time_point now) const noexcept;
+
  private:
   struct Decoded {
     bool playable = false;
@@ -74,6 +83,8 @@ class SoundChannel {
   std::map<std::pair<const std::uint8_t*, std::size_t>, Decoded> decoded_;
   platform::AudioFormat openFormat_;  // of the pulled output, while it is open
   std::uint64_t ticket_ = 0;          // counts the user's choices: every play, stop and await
+  std::optional<Clock::time_point> started_;  // of the current sound, while it plays
+  int durationMs_ = 0;
 
   // What the pulling thread reads, under the lock.
   mutable std::mutex lock_;

@@ -1,7 +1,8 @@
 // Renders the program's first frame on a screen of a given size at a given default scale into
 // a PPM file, with no display: the end-to-end suite compares the real screen with it. Keys named
 // after the file are pressed and released on the main window first, so later states can be
-// compared too.
+// compared too; among them, sound=MS shows the screen as it is that far into the commentary
+// (with the captions on, after C, its caption).
 //
 // With --layout it prints instead where the main window's controls are, as JSON, read from the
 // loaded window: the end-to-end and browser checks aim at the controls from this, so a control
@@ -54,11 +55,23 @@ std::optional<vcl::Key> KeyNamed(std::string_view name) {
       {"Left", vcl::Key::Left}, {"Right", vcl::Key::Right},   {"Up", vcl::Key::Up},
       {"Down", vcl::Key::Down}, {"PageUp", vcl::Key::PageUp}, {"PageDown", vcl::Key::PageDown},
       {"Home", vcl::Key::Home}, {"End", vcl::Key::End},       {"Tab", vcl::Key::Tab},
+      {"C", vcl::Key::C},
   };
   for (const Entry& entry : kKeys) {
     if (entry.name == name) return entry.key;
   }
   return std::nullopt;
+}
+
+// "sound=MS": the commentary that far from its start.
+std::optional<int> SoundAt(std::string_view word) {
+  constexpr std::string_view kPrefix = "sound=";
+  if (!word.starts_with(kPrefix)) return std::nullopt;
+  const std::string digits(word.substr(kPrefix.size()));
+  char* end = nullptr;
+  const long ms = std::strtol(digits.c_str(), &end, 10);
+  if (digits.empty() || *end != '\0' || ms < 0 || ms > 3600000) return std::nullopt;
+  return static_cast<int>(ms);
 }
 
 void Press(vcl::Key key) {
@@ -182,7 +195,7 @@ int main(int argc, char** argv) {
   if (argc < 5) {
     std::cerr << "usage: render_screen WIDTH HEIGHT SCALE OUT.ppm [KEY...]\n"
                  "       render_screen --layout\n"
-                 "  KEY: Left Right Up Down PageUp PageDown Home End Tab\n";
+                 "  KEY: Left Right Up Down PageUp PageDown Home End Tab C, or sound=MS\n";
     return 2;
   }
   const int width = std::atoi(argv[1]);
@@ -193,7 +206,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   for (int i = 5; i < argc; ++i) {
-    if (!KeyNamed(argv[i])) {
+    if (!KeyNamed(argv[i]) && !SoundAt(argv[i])) {
       std::cerr << "render_screen: unknown key " << argv[i] << '\n';
       return 2;
     }
@@ -209,7 +222,13 @@ int main(int argc, char** argv) {
     vcl::Application->CreateForm(Form2);
     vcl::Application->CreateForm(Form1);
     vcl::Application->MainForm()->Show();  // what the event loop does first
-    for (int i = 5; i < argc; ++i) Press(*KeyNamed(argv[i]));
+    for (int i = 5; i < argc; ++i) {
+      if (const std::optional<int> ms = SoundAt(argv[i])) {
+        vcl::Application->SetSoundClock([ms] { return ms; });
+      } else {
+        Press(*KeyNamed(argv[i]));
+      }
+    }
     vcl::Application->PaintForms();
     vcl::Canvas screen(width, height);
     vcl::Application->ComposeScreen(screen);

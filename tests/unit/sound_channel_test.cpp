@@ -2,8 +2,10 @@
 // runs by hand; and the WAVE reader behind it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -422,6 +424,33 @@ TEST_P(SoundChannelBothForms, AnAwaitedSoundStartsOnArrivalUnlessTheUserChoseOth
     channel_.PlayAwaited(ticket, recording_);
     EXPECT_EQ(output_.log, answered);
   }
+}
+
+// Captions follow this count: from the start as if the sound played, also where no device could
+// be opened, until its end or a stop.
+TEST_P(SoundChannelBothForms, ThePositionCountsFromTheStartUntilTheEndOrAStop) {
+  using Clock = vcl::SoundChannel::Clock;
+  using std::chrono::milliseconds;
+  const std::vector<std::uint8_t> second = MakeWave(Samples(44100));  // 1000 ms
+  EXPECT_FALSE(channel_.PositionMs(Clock::now()));
+  output_.failures = 1;
+  const Clock::time_point before = Clock::now();
+  channel_.Play(second);
+  const Clock::time_point after = Clock::now();
+  ASSERT_FALSE(channel_.OutputOpen());
+  const std::optional<int> at = channel_.PositionMs(after + milliseconds(400));
+  ASSERT_TRUE(at);
+  EXPECT_LE(*at, 400 + std::chrono::duration_cast<milliseconds>(after - before).count());
+  EXPECT_GE(*at, 400);
+  EXPECT_FALSE(channel_.PositionMs(after + milliseconds(1000))) << "past its end";
+
+  channel_.Play(second);
+  EXPECT_TRUE(channel_.PositionMs(Clock::now()));
+  channel_.Stop();
+  EXPECT_FALSE(channel_.PositionMs(Clock::now()));
+  channel_.Play(second);
+  channel_.Await();
+  EXPECT_FALSE(channel_.PositionMs(Clock::now())) << "a sound awaited has not started";
 }
 
 INSTANTIATE_TEST_SUITE_P(, SoundChannelBothForms, ::testing::Values(Feed::Pull, Feed::Queue),
