@@ -304,7 +304,7 @@ def captions_on_the_canvas(driver, base, args):
                             None, "")
     said = live_text(ax_nodes(driver))
     web.click(driver, *at(ui.play_point))
-    check(web.wait_for(lambda: shown(sentences[0]), 5),
+    check(web.wait_for(lambda: shown(sentences[0]), 4),
           "the first sentence is not below the window as the desktop draws it at 1 s")
     driver.execute_script(
         "const s = document.querySelector('#access input[type=range]');"

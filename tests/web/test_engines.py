@@ -161,7 +161,7 @@ def captions(engine, url, native, what):
     if check(rows, "the desktop with captions on draws no caption at 1 s of the sound"):
         band = lambda image: web.region(image, 0, min(rows), WIDTH, max(rows) + 1 - min(rows))
         press("#access-items button:nth-of-type(1)")
-        check(web.wait_for(lambda: band(web.canvas_rgb(engine)) == band(sentence), 5),
+        check(web.wait_for(lambda: band(web.canvas_rgb(engine)) == band(sentence), 4),
               f"{what}: Komentář did not show its first sentence as the desktop draws it")
         press("#access-items button:nth-of-type(2)")
         check(web.wait_for(lambda: band(web.canvas_rgb(engine)) == band(quiet), 3),
