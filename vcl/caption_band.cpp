@@ -43,9 +43,11 @@ const Canvas* CaptionBand::Frame(const Rect& bounds, double scale) {
   }
   frame_.reset();  // the old goes before the new is made
   frame_.emplace(bounds.width, bounds.height, ToXrgb(clBlack));
-  const TFont font{"Arial", ScaleEdge(kFontHeight, scale), clWhite};
+  // Broken as at 100 %, so that a caption reads the same at every scale (hinting changes the
+  // widths a little from one size to another, and could move a break).
   const std::vector<std::string> lines =
-      CaptionLines(font, shown_->text, ScaleEdge(kMaxLineWidth, scale));
+      CaptionLines({"Arial", kFontHeight, clWhite}, shown_->text, kMaxLineWidth);
+  const TFont font{"Arial", ScaleEdge(kFontHeight, scale), clWhite};
   const int lineHeight = MeasureText(font, "").height;
   int y = (bounds.height - lineHeight * static_cast<int>(lines.size())) / 2;
   for (const std::string& line : lines) {

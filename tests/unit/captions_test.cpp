@@ -94,18 +94,21 @@ TEST(CaptionLines, ALongSentenceBreaksWhereItReadsBestWithinTheWidth) {
             (std::vector<std::string>{"Kovová tyč se", "v teple prodlouží"}));
 }
 
-// The words the program carries must each fit the band at every scale.
+// The words the program carries must each fit the band: broken at 100 %, within the line's width
+// there, and within the band's at every scale.
 TEST(CaptionLines, EveryCueOfTheCommentaryFitsTwoLinesAtAnyScale) {
   const std::vector<Cue> cues = Commentary();
   ASSERT_FALSE(cues.empty());
-  for (const double scale : {0.75, 1.0, 1.25, 1.5, 1.8, 2.0, 3.0}) {
-    const vcl::TFont font{"Arial", vcl::ScaleEdge(CaptionBand::kFontHeight, scale), vcl::clWhite};
-    const int width = vcl::ScaleEdge(CaptionBand::kMaxLineWidth, scale);
-    for (const Cue& cue : cues) {
-      const std::vector<std::string> lines = vcl::CaptionLines(font, cue.text, width);
-      EXPECT_LE(lines.size(), 2U) << scale << ": " << cue.text;
+  const vcl::TFont designFont{"Arial", CaptionBand::kFontHeight, vcl::clWhite};
+  for (const Cue& cue : cues) {
+    const std::vector<std::string> lines =
+        vcl::CaptionLines(designFont, cue.text, CaptionBand::kMaxLineWidth);
+    EXPECT_LE(lines.size(), 2U) << cue.text;
+    for (const double scale : {0.75, 1.0, 1.25, 1.5, 1.8, 2.0, 3.0}) {
+      const vcl::TFont font{"Arial", vcl::ScaleEdge(CaptionBand::kFontHeight, scale), vcl::clWhite};
       for (const std::string& line : lines) {
-        EXPECT_LE(vcl::MeasureText(font, line).width, width) << scale << ": " << line;
+        const int limit = vcl::ScaleEdge(scale == 1.0 ? CaptionBand::kMaxLineWidth : 760, scale);
+        EXPECT_LE(vcl::MeasureText(font, line).width, limit) << scale << ": " << line;
       }
       EXPECT_LE(vcl::MeasureText(font, "").height * static_cast<int>(lines.size()),
                 vcl::ScaleEdge(CaptionBand::kHeight, scale));
