@@ -162,12 +162,12 @@ enum class EventType {
   KeyUp,
   AccessibleAction,  // a screen reader or the page's own controls acted on an item
   FocusGained,
-  FocusLost,      // another program has the keyboard; a press held meanwhile is over
-  Hidden,         // the surface was minimised or unmapped; so is a press held meanwhile
-  CloseRequest,   // the window manager's close, or the window destroyed from outside
-  Exposed,        // the whole surface needs showing again
-  ScreenResized,  // the surface has a new size (the display changed)
-  ScaleChanged,   // the desktop's text scaling changed (a monitor of another DPI), to `scale`
+  FocusLost,       // another program has the keyboard; a press held meanwhile is over
+  Hidden,          // the surface was minimised or unmapped; so is a press held meanwhile
+  CloseRequest,    // the window manager's close, or the window destroyed from outside
+  Exposed,         // the whole surface needs showing again
+  ScreenResized,   // the surface has a new size (the display changed)
+  ScaleChanged,    // the desktop's text scaling changed (a monitor of another DPI), to `scale`
   ToggleCaptions,  // the page's captions switch: the sound's captions on or off
   Quit,
 };
