@@ -22,6 +22,7 @@
     ended: 'Program skončil.',
     restart: 'Spustit znovu',
     fullscreen: 'Celá obrazovka',
+    captions: 'Titulky',
     licence: 'Licence',
     back: '← Zpět k programu',
     turn: 'Otočte zařízení na šířku: okno bude větší.',
@@ -35,6 +36,7 @@
     ended: 'The program has ended.',
     restart: 'Start again',
     fullscreen: 'Full screen',
+    captions: 'Captions',
     licence: 'Licences',
     back: '← Back to the program',
     turn: 'Turn the device sideways for a larger window.',
@@ -89,28 +91,44 @@
       10, 8, 1, 6, 0, 0x41, 0, 0xfd, 0x0f, 0x0b]));
   }
 
-  // The page's own controls (full screen, the licences) stand together in the top right corner
-  // of the black margin the window leaves, centred at the largest scale that fits (the
-  // program's default on a page): a column beside the window, a row above it; hidden where that
-  // margin has no room for them, never over the window. Below a window drawn at less than half
-  // its size on a portrait screen, a hint says that turning the device helps.
+  // The main window on a page of that size as the program places it there: at the largest scale
+  // that fits (its default on a page) and centred; with the captions on, fitted with their band
+  // below it (76 of its pixels: vcl/caption_band.h), and centred together with the band where
+  // the black below would be too narrow for it. Its scale, and the black beside it, above it and
+  // below it (and its band).
+  function windowOnPage(width, height, captions) {
+    var design = TARVELIO_WINDOW;
+    var extra = captions ? 76 : 0;
+    var fit = Math.min(width / design.width, height / (design.height + extra));
+    var above = (height - design.height * fit) / 2;
+    if (above < extra * fit) above = Math.max(0, (height - (design.height + extra) * fit) / 2);
+    return {fit: fit, side: (width - design.width * fit) / 2, above: above,
+            below: height - above - (design.height + extra) * fit};
+  }
+
+  // The page's own controls (the captions, full screen, the licences) stand together in the top
+  // right corner of the black margin the window leaves: a column beside the window, a row above
+  // it; hidden where that margin has no room for them, never over the window. Below a window
+  // drawn at less than half its size on a portrait screen, a hint says that turning the device
+  // helps. The window moves as the captions go on and off (the switch shows which).
   function placePageControls() {
     var corner = document.getElementById('corner');
     var turn = document.getElementById('turn');
     var width = window.innerWidth, height = window.innerHeight;
-    var design = TARVELIO_WINDOW;
-    var fit = Math.min(width / design.width, height / design.height);
-    var side = (width - design.width * fit) / 2, band = (height - design.height * fit) / 2;
+    var captions = document.getElementById('captions').getAttribute('aria-pressed') === 'true';
+    var place = windowOnPage(width, height, captions);
     var ended = document.body.classList.contains('ended');
     document.getElementById('fullscreen').hidden = !fullscreenEnabled();
     // A hidden element measures 0: each is measured while it shows.
     corner.hidden = false;
-    corner.className = side >= band ? 'column' : '';
-    var fits = side >= band ? corner.offsetWidth + 16 <= side : corner.offsetHeight + 16 <= band;
+    var column = place.side >= place.above;
+    corner.className = column ? 'column' : '';
+    var fits = column ? corner.offsetWidth + 16 <= place.side
+      : corner.offsetHeight + 16 <= place.above;
     corner.hidden = halted || ended || !fits;
     turn.hidden = false;
-    var small = height > width && fit < 0.5 && turn.offsetHeight + 16 <= band;
-    turn.style.top = Math.round(height - band + (band - turn.offsetHeight) / 2) + 'px';
+    var small = height > width && place.fit < 0.5 && turn.offsetHeight + 16 <= place.below;
+    turn.style.top = Math.round(height - place.below + (place.below - turn.offsetHeight) / 2) + 'px';
     turn.hidden = halted || ended || !small;
   }
 
@@ -137,6 +155,11 @@
       toggleFullscreen();
       canvas.focus();
     };
+    // The captions switch is the program's to act on and to show pressed (the page's backend:
+    // web_input.js, web_access.js); its name is the page's.
+    var captions = document.getElementById('captions');
+    captions.title = say.captions;
+    captions.setAttribute('aria-label', say.captions);
     document.getElementById('turn-text').textContent = say.turn;
     ['licence', 'ended-licence'].forEach(function (id) {
       var link = document.getElementById(id);
@@ -145,6 +168,9 @@
       if (!TARVELIO_SINGLE_FILE) link.target = '_blank';
     });
     window.addEventListener('resize', placePageControls);
+    if (typeof MutationObserver === 'function') {
+      new MutationObserver(placePageControls).observe(captions, {attributeFilter: ['aria-pressed']});
+    }
     document.addEventListener('fullscreenchange', placePageControls);
     document.addEventListener('webkitfullscreenchange', placePageControls);
     placePageControls();
@@ -413,12 +439,19 @@
   // The larger pictures the first frame will draw, fetched while the served module downloads
   // rather than after it, when the program asks (the single file has them at hand). On a page
   // the program's scale is the largest at which its window fits the page's device pixels
-  // (vcl/zoom.cpp; web_surface.cpp's page size), and it draws each picture from the version at
-  // or above that scale (vcl/image.cpp). A wrong guess costs only the fetch of the right set
-  // when the program asks for it.
+  // (vcl/zoom.cpp; web_surface.cpp's page size), with the captions' band where the address asks
+  // for them, and it draws each picture from the version at or above that scale
+  // (vcl/image.cpp). A wrong guess costs only the fetch of the right set when the program asks
+  // for it.
   function firstPictures() {
     var size = pageSize();
-    var scale = Math.min(size.width / TARVELIO_WINDOW.width, size.height / TARVELIO_WINDOW.height);
+    var captions = false;
+    try {
+      captions = new URLSearchParams(window.location.search).get('titulky') === '1';
+    } catch (e) {
+      // No URLSearchParams: the program reads no options either.
+    }
+    var scale = windowOnPage(size.width, size.height, captions).fit;
     var file = TARVELIO_LATER.pictures[scale <= 1 ? 1 : scale <= 2 ? 2 : 3];
     if (file) laterFile(file).catch(function () {});
   }

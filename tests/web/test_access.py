@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The page for a screen reader and a keyboard, in headless chromium at 800 x 600: what the
 browser's accessibility tree holds, where Tab goes, and that the page's own slider and buttons
-drive the program as the canvas does (the canvas compared with the desktop's frames).
+drive the program as the canvas does (the canvas compared with the desktop's frames); the
+page's captions switch, and the key C.
 
 usage: test_access.py SITE_DIR RENDER_SCREEN
 Exits 0 when every check passes, 1 with the failures listed, 77 when the browser is missing."""
@@ -31,10 +32,25 @@ def ax_nodes(driver):
             "role": field("role"),
             "name": field("name") or "",
             "value": field("value"),
+            "description": field("description") or "",
             "parent": node.get("parentId"),
             "properties": {p["name"]: p["value"].get("value") for p in node.get("properties", [])},
         }
     return nodes
+
+
+def commentary_text():
+    """The recording's words as one paragraph: its captions' sentences, where the assets have
+    them, else its text."""
+    assets = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
+    captions = os.path.join(assets, "komentar.titulky")
+    if os.path.exists(captions):
+        with open(captions, encoding="utf-8") as f:
+            words = " ".join(line.rstrip("\n").split("\t", 2)[2] for line in f if line.strip())
+    else:
+        with open(os.path.join(assets, "komentar.txt"), encoding="utf-8") as f:
+            words = f.read()
+    return " ".join(words.split())
 
 
 def live_text(nodes):
@@ -101,8 +117,14 @@ def page_for_everyone(driver, base, args):
           sliders[0]["properties"].get("valuemin") == -50 and
           sliders[0]["properties"].get("valuemax") == 350, f"the tree's slider: {sliders}")
     check(value_text(driver) == "20 °C", f"the slider reads {value_text(driver)!r}")
-    for name in ("Komentář", "Zastavit komentář", "Zavřít"):
-        check(len(found("button", name)) == 1, f"the tree has no single button {name!r}")
+    # Each button once; Komentář described by the whole commentary, read after its name on
+    # focus, and no other button by anything.
+    for name, description in (("Komentář", commentary_text()), ("Zastavit komentář", ""),
+                              ("Zavřít", "")):
+        buttons = found("button", name)
+        check(len(buttons) == 1, f"the tree has no single button {name!r}")
+        said = " ".join(buttons[0]["description"].split()) if buttons else None
+        check(said == description, f"the button {name!r} is described as {said!r}")
     pictures = [n for n in nodes if n["role"] in ("image", "img") and n["name"].startswith("Tepelná roztažnost")]
     check(len(pictures) == 1, "the canvas is not an image described in Czech")
 
@@ -167,6 +189,134 @@ def page_for_everyone(driver, base, args):
     time.sleep(0.5)
     loud = driver.execute_script("return window.tapped.filter((s) => s !== 0).length;")
     check(loud == 0, f"after Space on the stop button, {loud} samples still sound")
+
+    captions_switch(driver, base, args)
+    captions_on_the_canvas(driver, base, args)
+
+
+def switch_state(driver):
+    """The captions switch as the accessibility tree has it: (role, name, pressed), None when
+    there is none."""
+    for node in ax_nodes(driver).values():
+        if node["name"] in ("Titulky", "Captions"):
+            return node["role"], node["name"], node["properties"].get("pressed")
+    return None
+
+
+def switch_toggled(driver, before, timeout=3.0):
+    """Whether the switch's pressed state came to differ from `before` (waited for)."""
+    return web.wait_for(lambda: (switch_state(driver) or (None,) * 3)[2] != before[2], timeout)
+
+
+# A key pressed on the page (dispatched on the window, where the program listens): whether its
+# default was prevented.
+KEY_ON_PAGE = """
+const [key, modifiers] = arguments;
+const down = new KeyboardEvent('keydown', {key, ...modifiers, bubbles: true, cancelable: true});
+window.dispatchEvent(down);
+window.dispatchEvent(new KeyboardEvent('keyup', {key, ...modifiers, bubbles: true, cancelable: true}));
+return down.defaultPrevented;
+"""
+
+
+def captions_switch(driver, base, args):
+    """The page's captions switch, where the corner has room (1024 x 600): a button named in the
+    browser's language, not pressed at the start and pressed with ?titulky=1, on the served
+    page and on the single file from disk; after the window's items for Tab; a click by the
+    pointer turns the captions on and gives the keyboard back to the canvas, Enter on it turns
+    them off and keeps the focus. The key C turns them on and off too and is the program's;
+    with Ctrl, Alt or Meta it is the browser's and turns nothing."""
+    single = "file://" + os.path.abspath(os.path.join(args.site, "tarvelio.html"))
+    web.page_at(driver, 1024, 600, 1)
+    czech = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": (
+        "Object.defineProperty(navigator, 'language', {get: () => 'cs-CZ', configurable: true});")})
+    try:
+        for url, name, pressed in ((base + "/index.html", "Titulky", "false"),
+                                   (base + "/index.html?titulky=1", "Titulky", "true"),
+                                   (single, "Titulky", "false"),
+                                   (single + "?titulky=1", "Titulky", "true")):
+            web.load(driver, url)
+            state = switch_state(driver)
+            check(state == ("button", name, pressed), f"{url}: the captions switch is {state}")
+        driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", czech)
+        czech = None
+
+        web.load(driver, base + "/index.html")
+        check(switch_state(driver) == ("button", "Captions", "false"),
+              f"in English the captions switch is {switch_state(driver)}")
+        box = driver.execute_script(
+            "const b = document.getElementById('captions').getBoundingClientRect();"
+            "return [b.left + b.width / 2, b.top + b.height / 2];")
+        web.click(driver, *box)
+        check(switch_toggled(driver, ("button", "Captions", "false")),
+              f"a click on the captions switch left it {switch_state(driver)}")
+        check(driver.execute_script("return document.activeElement.id;") == "canvas",
+              "after a click on the captions switch the canvas does not have the keyboard")
+
+        walk = []
+        for _ in range(5):
+            press(driver, Keys.TAB)
+            walk.append(focused(driver))
+        check(walk[4] == "button Captions", f"Tab walks {walk}")
+        before = switch_state(driver)
+        press(driver, Keys.ENTER)
+        check(switch_toggled(driver, before), f"Enter on the captions switch left it {switch_state(driver)}")
+        check(focused(driver) == "button Captions", f"after Enter the focus is on {focused(driver)}")
+
+        for key, modifiers, toggles in (("c", {}, True), ("C", {"shiftKey": True}, True),
+                                        ("c", {"ctrlKey": True}, False),
+                                        ("c", {"altKey": True}, False),
+                                        ("c", {"metaKey": True}, False)):
+            what = "+".join([m[:-3].capitalize() for m in modifiers] + [key])
+            before = switch_state(driver)
+            taken = driver.execute_script(KEY_ON_PAGE, key, modifiers)
+            check(taken == toggles, f"{what}: {'taken from' if taken else 'left to'} the browser")
+            check(switch_toggled(driver, before, 3.0 if toggles else 1.0) == toggles,
+                  f"{what}: the captions switch went from {before} to {switch_state(driver)}")
+    finally:
+        if czech:
+            driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", czech)
+        web.page_at(driver, web.WIDTH, web.HEIGHT, 1)
+
+
+def captions_on_the_canvas(driver, base, args):
+    """With the captions on from the address, a click on Komentář shows each sentence below
+    the window as the recording reaches it, as the desktop draws it at that point of the sound,
+    and the stop button takes it away. Meanwhile the live region says nothing new, though the
+    slider moves; it says the new reading once the sound has stopped."""
+    ui = web.layout.load(args.render_screen)
+    quiet = web.native_render(args.render_screen, "C")
+    sentences = [web.native_render(args.render_screen, "C", f"sound={ms}") for ms in (1000, 6000)]
+    # The rows the captions are drawn in: where either sentence differs from the band without one.
+    rows = [y for y in range(web.HEIGHT) for image in sentences
+            if web.region(image, 0, y, web.WIDTH, 1) != web.region(quiet, 0, y, web.WIDTH, 1)]
+    if not check(rows, "the desktop with captions on draws no caption at 1 s or 6 s of the sound"):
+        return
+    band = lambda image: web.region(image, 0, min(rows), web.WIDTH, max(rows) + 1 - min(rows))
+    shown = lambda expected: band(web.canvas_rgb(driver)) == band(expected)
+    # The window as the captions leave it room, to aim the pointer at its buttons.
+    left, top, width, _ = web.window_on_screen(quiet)
+    scale = width / ui.window[2]
+    at = lambda point: (left + point[0] * scale, top + point[1] * scale)
+
+    web.load(driver, base + "/index.html?titulky=1")
+    web.compare_with_native(web.canvas_rgb(driver), quiet, "the first frame with the captions on",
+                            None, "")
+    said = live_text(ax_nodes(driver))
+    web.click(driver, *at(ui.play_point))
+    check(web.wait_for(lambda: shown(sentences[0]), 4),
+          "the first sentence is not below the window as the desktop draws it at 1 s")
+    driver.execute_script(
+        "const s = document.querySelector('#access input[type=range]');"
+        "s.value = 350; s.dispatchEvent(new Event('input', {bubbles: true}));")
+    heard = []
+    check(web.wait_for(lambda: heard.append(live_text(ax_nodes(driver))) or shown(sentences[1]), 10),
+          "the second sentence is not below the window as the desktop draws it at 6 s")
+    check(set(heard) == {said}, f"while the commentary plays the live region says {set(heard)}, not {said!r}")
+    web.click(driver, *at(ui.stop_point))
+    check(web.wait_for(lambda: shown(quiet), 2), "after the stop button a caption stays below the window")
+    check(web.wait_for(lambda: live_text(ax_nodes(driver)).startswith("350 °C: "), 2),
+          f"after the stop the live region says {live_text(ax_nodes(driver))!r}")
 
 
 if __name__ == "__main__":

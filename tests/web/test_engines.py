@@ -4,8 +4,8 @@ WebDriver BiDi: bidi.py) and WebKit (WebKitGTK's MiniBrowser through WebKitWebDr
 private X server: webkit.py), each at a viewport of 800 x 600 and a device pixel ratio of 1.
 Each opens the served page in Czech and the single file from disk in English, and in each: the
 first frame and the frame after End against the desktop's, a drag of the slider's thumb, the
-commentary handed to the page's audio context on a click, and the end screen's button that
-starts the program again.
+commentary handed to the page's audio context on a click, the captions switch and a caption
+of the commentary, and the end screen's button that starts the program again.
 
 usage: test_engines.py SITE_DIR RENDER_SCREEN [--shots DIR]
 Exits 0 when every check passes, 1 with the failures listed, 77 when an engine is missing
@@ -73,12 +73,14 @@ AUDIO_CALLS = """
 
 
 def natives(render_screen, ui, locale):
-    """The desktop's first frame, its frame after End and its readouts at 120 °C, with the
-    readouts written as the locale writes numbers."""
+    """The desktop's first frame, its frame after End, its readouts at 120 °C (written as the
+    locale writes numbers), and with the captions on its frame without a sound and 1 s into
+    the commentary."""
     screen = lambda *keys: render(render_screen, WIDTH, HEIGHT, 1, *keys, env={"LC_ALL": locale})
     right = ["Right"] * (120 - ui.start_celsius)
     return {"start": screen(), "End": screen("End"),
-            "120": web.region(screen(*right), *ui.readouts)}
+            "120": web.region(screen(*right), *ui.readouts),
+            "captions": screen("C"), "sentence": screen("C", "sound=1000")}
 
 
 def frames(engine, url, native, what, shots, name):
@@ -135,6 +137,39 @@ def commentary(engine, url, ui, recording, what):
     check(web.wait_for(lambda: calls()["stopped"] >= 1, 3), f"{what}: the stop stopped no source")
 
 
+def captions(engine, url, native, what):
+    """The page's captions switch is a button, off at the start; pressed, the program turns its
+    captions on and the switch shows it pressed. Komentář then shows its first sentence below
+    the window as the desktop draws it, and the stop button takes it away; pressed again, the
+    switch turns the captions off. At 800 x 600 the page's corner has no room beside the window
+    and hides its controls: the switch and the window's buttons are pressed as a screen reader
+    presses them."""
+    web.load(engine, url)
+    state = lambda: engine.execute_script(
+        "const b = document.getElementById('captions');"
+        "return b ? [b.tagName, b.type, b.getAttribute('aria-pressed')] : null;")
+    pressed = lambda: (state() or [None] * 3)[2]
+    press = lambda selector: engine.execute_script(f"document.querySelector('{selector}').click();")
+    if not check(state() == ["BUTTON", "button", "false"], f"{what}: the captions switch is {state()}"):
+        return
+    press("#captions")
+    check(web.wait_for(lambda: pressed() == "true", 3), f"{what}: pressed, the captions switch is {state()}")
+    # The rows the sentence is drawn in, below the window.
+    quiet, sentence = native["captions"], native["sentence"]
+    rows = [y for y in range(HEIGHT)
+            if web.region(sentence, 0, y, WIDTH, 1) != web.region(quiet, 0, y, WIDTH, 1)]
+    if check(rows, "the desktop with captions on draws no caption at 1 s of the sound"):
+        band = lambda image: web.region(image, 0, min(rows), WIDTH, max(rows) + 1 - min(rows))
+        press("#access-items button:nth-of-type(1)")
+        check(web.wait_for(lambda: band(web.canvas_rgb(engine)) == band(sentence), 4),
+              f"{what}: Komentář did not show its first sentence as the desktop draws it")
+        press("#access-items button:nth-of-type(2)")
+        check(web.wait_for(lambda: band(web.canvas_rgb(engine)) == band(quiet), 3),
+              f"{what}: after the stop button a caption stays below the window")
+    press("#captions")
+    check(web.wait_for(lambda: pressed() == "false", 3), f"{what}: pressed again, the captions switch is {state()}")
+
+
 def start_again(engine, url, ui, native, page, what, shots, name):
     """The close icon ends the program; the end screen says so and has its button, focused,
     whose click starts the program again at its first frame."""
@@ -183,6 +218,7 @@ def drive(engine, site, ui, native, recording, shots):
             frames(engine, url, native[page.tag], what, shots, name)
             drag_thumb(engine, url, ui, native[page.tag], what)
             commentary(engine, url, ui, recording, what)
+            captions(engine, url, native[page.tag], what)
             start_again(engine, url, ui, native[page.tag], page, what, shots, name)
         finally:
             if server:

@@ -22,7 +22,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.dirname(HERE)]  # test_web beside it, and common
 from test_web import (FIRST_FRAME, FRAME_SHOWN, WIDTH, HEIGHT, HeldServer, canvas_rgb,  # noqa: E402
                       check, first_heard, load, native_render, page_frame, pixels_off, run,
-                      serve, wait_for)
+                      serve, wait_for, window_on_screen)
 from common import layout  # noqa: E402
 from common.images import write_ppm  # noqa: E402
 from common.screens import differing_pixels  # noqa: E402
@@ -364,16 +364,16 @@ def over_window(box, width, height):
 
 
 def page_controls(driver, base, shots):
-    """The page's own controls (full screen, licences) stand together where the black margin
-    beside the centred window has room for them, never over the window, also after a resize
-    from a size where they were hidden, and come after the window's controls for Tab; one click
-    on the toggle makes the page full screen."""
+    """The page's own controls (captions, full screen, licences) stand together where the
+    black margin beside the centred window has room for them, never over the window, also after
+    a resize from a size where they were hidden and with the captions on, and come after the
+    window's controls for Tab; one click on the full-screen toggle makes the page full screen."""
     try:
         for width, height, shown in ((800, 600, False), (820, 600, False), (1024, 768, False),
                                      (800, 800, True), (1024, 600, True)):
             set_size(driver, width, height)
             load(driver, base + "/index.html")
-            boxes = [box_of(driver, name) for name in ("corner", "fullscreen", "licence")]
+            boxes = [box_of(driver, name) for name in ("corner", "captions", "fullscreen", "licence")]
             check(all((box is not None) == shown for box in boxes),
                   f"at {width}x{height} the corner's controls stand at {boxes}")
             check(not any(box and over_window(box, width, height) for box in boxes),
@@ -381,13 +381,13 @@ def page_controls(driver, base, shots):
         shot(driver, shots, "page-controls")
         # Tab: the slider, the window's three buttons, then the page's own.
         walk = []
-        for _ in range(6):
+        for _ in range(7):
             ActionChains(driver).send_keys(Keys.TAB).perform()
             walk.append(driver.execute_script("return document.activeElement.id;"))
-        check(walk[4:] == ["fullscreen", "licence"], f"Tab walks {walk}")
+        check(walk[4:] == ["captions", "fullscreen", "licence"], f"Tab walks {walk}")
         check(driver.execute_script("return document.getElementById('licence').textContent;")
               == "Licences", "the licence link has no English name")
-        box = boxes[1]
+        box = boxes[2]
         click(driver, (box[0] + box[2]) / 2, (box[1] + box[3]) / 2)
         check(wait_for(lambda: driver.execute_script("return document.fullscreenElement !== null;"), 3),
               "a click on the toggle did not make the page full screen")
@@ -400,6 +400,22 @@ def page_controls(driver, base, shots):
             box = box_of(driver, "corner")
             check((box is not None) == shown and (box is None or not over_window(box, width, height)),
                   f"resized to {width}x{height} the corner stands at {box}")
+
+        # With the captions on the window is fitted with their band below it, and the two are
+        # centred together where the black below is too narrow for the band: at 800 x 720 that
+        # leaves too little above the window for the corner, which goes as the key C turns them
+        # on. Beside the window it stays, clear of it.
+        set_size(driver, 800, 720)
+        load(driver, base + "/index.html")
+        check(box_of(driver, "corner") is not None, "at 800x720 the corner does not show")
+        ActionChains(driver).send_keys("c").perform()
+        check(wait_for(lambda: box_of(driver, "corner") is None, 2),
+              f"at 800x720 with the captions on the corner stands at {box_of(driver, 'corner')}")
+        set_size(driver, 1024, 600)
+        load(driver, base + "/index.html?titulky=1")
+        box, window = box_of(driver, "corner"), window_on_screen(canvas_rgb(driver))
+        check(box is not None and box[0] >= window[0] + window[2],
+              f"at 1024x600 with the captions on the corner stands at {box}, the window at {window}")
     finally:
         driver.execute_script("if (document.fullscreenElement) document.exitFullscreen();")
         set_size(driver, WIDTH, HEIGHT)

@@ -59,6 +59,15 @@ def region(image, x, y, w, h):
     return b"".join(rgb[((y + row) * width + x) * 3 : ((y + row) * width + x + w) * 3] for row in range(h))
 
 
+def window_on_screen(image):
+    """Where a frame shows the window, (x, y, width, height): the box of its pixels that are
+    not black."""
+    width, _, rgb = image
+    lit = [i // 3 for i in range(0, len(rgb), 3) if rgb[i:i + 3] != b"\0\0\0"]
+    xs, ys = [i % width for i in lit], [i // width for i in lit]
+    return min(xs), min(ys), max(xs) + 1 - min(xs), max(ys) + 1 - min(ys)
+
+
 def native_render(render_screen, *keys):
     """The desktop's main window at scale 1 after the given keys, from the native renderer."""
     return render(render_screen, WIDTH, HEIGHT, 1, *keys)

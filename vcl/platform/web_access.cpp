@@ -1,7 +1,8 @@
 // The accessible page: beside the canvas, visually hidden elements built from the layer's
-// description, one a control in the keyboard's order, and a live region. Their actions come back
-// as AccessibleAction events, naming the item by its place in the last description published.
-// The JavaScript is web_access.js.
+// description, one a control in the keyboard's order, and a live region; the page's captions
+// switch shows whether the captions are on. Their actions come back as AccessibleAction events,
+// naming the item by its place in the last description published. The JavaScript is
+// web_access.js.
 // Built only by emscripten (the desktop backends take no description).
 #include <emscripten.h>
 
@@ -14,9 +15,10 @@
 #include "vcl/platform/web_protocol.h"
 
 extern "C" {
-void tarvelio_begin_access(const char* summary, const char* live);
+void tarvelio_begin_access(const char* summary, const char* live, int captions);
 void tarvelio_put_access_item(int index, const char* id, int slider, const char* name,
-                              const char* valueText, int min, int max, int value);
+                              const char* valueText, int min, int max, int value,
+                              const char* description);
 void tarvelio_end_access();
 void tarvelio_remove_access();
 }
@@ -65,12 +67,14 @@ bool TakesAccessibility() {
 
 void PublishAccessibility(const AccessibilityDescription& description) {
   if (web::Ended()) return;
-  tarvelio_begin_access(description.summary.c_str(), description.liveText.c_str());
+  tarvelio_begin_access(description.summary.c_str(), description.liveText.c_str(),
+                        description.captions ? 1 : 0);
   publishedIds.clear();
   for (const AccessibleItem& item : description.items) {
     tarvelio_put_access_item(static_cast<int>(publishedIds.size()), item.id.c_str(),
                              item.role == AccessibleItem::Role::Slider ? 1 : 0, item.name.c_str(),
-                             item.valueText.c_str(), item.min, item.max, item.value);
+                             item.valueText.c_str(), item.min, item.max, item.value,
+                             item.description.c_str());
     publishedIds.push_back(item.id);
   }
   tarvelio_end_access();

@@ -6,7 +6,7 @@ mergeInto(LibraryManager.library, {
   // keyboard's order keep them) but take no space and show nothing: the canvas draws the focus.
   // The canvas leaves the keyboard's order to them; a click still focuses it.
   tarvelio_begin_access__deps: ['$PageAccessAction', '$PageAccessElement'],
-  tarvelio_begin_access: function (summary, live) {
+  tarvelio_begin_access: function (summary, live, captions) {
     var canvas = document.getElementById('canvas');
     var root = document.getElementById('access');
     if (!root) {
@@ -16,12 +16,18 @@ mergeInto(LibraryManager.library, {
         'clip-path:inset(50%);white-space:nowrap';
       var items = document.createElement('div');
       items.id = 'access-items';
+      // An item's description is read from here on its focus; hidden, it is not read again as
+      // the page's text.
+      var notes = document.createElement('div');
+      notes.id = 'access-notes';
+      notes.hidden = true;
       var region = document.createElement('div');
       region.id = 'access-live';
       region.setAttribute('role', 'status');
       region.setAttribute('aria-live', 'polite');
       region.setAttribute('aria-atomic', 'true');
       root.appendChild(items);
+      root.appendChild(notes);
       root.appendChild(region);
       canvas.after(root);
       canvas.tabIndex = -1;
@@ -29,20 +35,24 @@ mergeInto(LibraryManager.library, {
       canvas.addEventListener('focus', function () {
         _tarvelio_accessible_action(PageAccessElement.Canvas, PageAccessAction.Focus, 0);
       });
-      Module['tarvelioAccess'] = {items: [], seen: 0};
+      Module['tarvelioAccess'] = {items: [], notes: [], seen: 0};
     }
     canvas.setAttribute('aria-label', UTF8ToString(summary));
     var region = document.getElementById('access-live');
     var text = UTF8ToString(live);
     // Set only when it changes: each setting is announced.
     if (region.textContent !== text) region.textContent = text;
+    // The page's captions switch (loader.js places it), where the page has one.
+    var toggle = document.getElementById('captions');
+    if (toggle) toggle.setAttribute('aria-pressed', captions ? 'true' : 'false');
     Module['tarvelioAccess'].seen = 0;
   },
 
   // Item `index` of the description: reused while it keeps its id and role, so the focus stays
   // on it.
   tarvelio_put_access_item__deps: ['$PageAccessAction'],
-  tarvelio_put_access_item: function (index, id, slider, name, valueText, min, max, value) {
+  tarvelio_put_access_item: function (index, id, slider, name, valueText, min, max, value,
+                                     description) {
     var state = Module['tarvelioAccess'];
     var items = document.getElementById('access-items');
     var key = UTF8ToString(id) + (slider ? '/slider' : '/button');
@@ -87,12 +97,36 @@ mergeInto(LibraryManager.library, {
     } else if (element.textContent !== label) {
       element.textContent = label;
     }
+    // What the name leaves out, by aria-describedby: screen readers of every engine read that
+    // after the name.
+    var note = state.notes[index];
+    var said = UTF8ToString(description);
+    if (said) {
+      if (!note) {
+        note = document.createElement('div');
+        note.id = 'access-note-' + index;
+        document.getElementById('access-notes').appendChild(note);
+        state.notes[index] = note;
+      }
+      if (note.textContent !== said) note.textContent = said;
+      element.setAttribute('aria-describedby', note.id);
+    } else {
+      element.removeAttribute('aria-describedby');
+      if (note) {
+        note.remove();
+        state.notes[index] = undefined;
+      }
+    }
     state.seen = index + 1;
   },
 
   tarvelio_end_access: function () {
     var state = Module['tarvelioAccess'];
     while (state.items.length > state.seen) state.items.pop().remove();
+    while (state.notes.length > state.seen) {
+      var note = state.notes.pop();
+      if (note) note.remove();
+    }
   },
 
   tarvelio_remove_access: function () {

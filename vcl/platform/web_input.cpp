@@ -1,5 +1,5 @@
-// The page's input as events: the pointer (web_input.js), the wheel, the keys, the focus and the
-// page's size through emscripten's HTML5 API.
+// The page's input as events: the pointer and the page's captions switch (web_input.js), the
+// wheel, the keys, the focus and the page's size through emscripten's HTML5 API.
 // Built only by emscripten (the desktop build takes sdl_events.cpp instead).
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -11,7 +11,10 @@
 #include "vcl/platform/web_page.h"
 #include "vcl/platform/web_protocol.h"
 
-extern "C" void tarvelio_listen_to_pointers(int on);
+extern "C" {
+void tarvelio_listen_to_pointers(int on);
+void tarvelio_listen_to_captions_switch(int on);
+}
 
 namespace vcl::platform {
 
@@ -73,6 +76,8 @@ Key TranslateKey(std::string_view key) {
       {"Home", Key::Home},      {"End", Key::End},          {"Tab", Key::Tab},
       {"F4", Key::F4},
   };
+  // A letter by what it writes, Shift or Caps Lock or not.
+  if (key == "c" || key == "C") return Key::C;
   for (const Entry& entry : kKeys) {
     if (entry.name == key) return entry.key;
   }
@@ -97,6 +102,9 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void* /*data*/) {
   event.key = TranslateKey(name);
   event.alt = e->altKey != 0;
   event.ctrl = e->ctrlKey != 0;
+  // Ctrl+C copies; with Alt or Meta (Command on a Mac) a letter is the browser's or the
+  // system's. Such a C stays theirs, and is no C to the program (the event has no Meta to tell).
+  if (event.key == Key::C && (event.alt || event.ctrl || e->metaKey != 0)) event.key = Key::Other;
   web::Push(event);
   return KeyTakenFromBrowser(event.key) ? EM_TRUE : EM_FALSE;
 }
@@ -166,6 +174,7 @@ void PointerFromPage(int type, Point position, int button, int kind, int reach, 
 void web::ListenToPage(bool on) {
   const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
   tarvelio_listen_to_pointers(on ? 1 : 0);
+  tarvelio_listen_to_captions_switch(on ? 1 : 0);
   emscripten_set_wheel_callback(kCanvas, nullptr, EM_TRUE, on ? OnWheel : nullptr);
   emscripten_set_keydown_callback(window, nullptr, EM_TRUE, on ? OnKey : nullptr);
   emscripten_set_keyup_callback(window, nullptr, EM_TRUE, on ? OnKey : nullptr);
@@ -178,4 +187,11 @@ void web::ListenToPage(bool on) {
 extern "C" EMSCRIPTEN_KEEPALIVE void tarvelio_pointer(int type, int x, int y, int button, int kind,
                                                       int reach, int ctrl, int alt) {
   vcl::platform::PointerFromPage(type, {x, y}, button, kind, reach, ctrl != 0, alt != 0);
+}
+
+// The page's captions switch was pressed (web_input.js).
+extern "C" EMSCRIPTEN_KEEPALIVE void tarvelio_toggle_captions() {
+  vcl::platform::Event event;
+  event.type = vcl::platform::EventType::ToggleCaptions;
+  vcl::platform::web::Push(event);
 }

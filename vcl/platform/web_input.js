@@ -1,5 +1,6 @@
-// The JavaScript of web_input.cpp: the pointer's listeners on the canvas. An emscripten library
-// (web/platform_js.cmake links it in); its numbers are those of vcl/platform/web_protocol.h.
+// The JavaScript of web_input.cpp: the pointer's listeners on the canvas, and the page's captions
+// switch. An emscripten library (web/platform_js.cmake links it in); its numbers are those of
+// vcl/platform/web_protocol.h.
 mergeInto(LibraryManager.library, {
   // Pointer Events serve the mouse, a pen and a finger alike (a finger makes no mouse moves).
   // One pointer holds the press at a time: a second finger is ignored as a second mouse button
@@ -75,5 +76,18 @@ mergeInto(LibraryManager.library, {
     };
     for (const name in listeners) canvas.addEventListener(name, listeners[name]);
     Module.tarvelioPointerListeners = listeners;
+  },
+
+  // The switch in the page's corner (web/shell.html), where the page has one; web_access.js
+  // shows it pressed while the captions are on. A click by the pointer gives the keyboard back
+  // to the canvas, as the full-screen toggle does; one from the keyboard (no pointer: detail 0)
+  // leaves the focus on the switch, whose new state a screen reader then reads.
+  tarvelio_listen_to_captions_switch: function (on) {
+    const button = document.getElementById('captions');
+    if (!button) return;
+    button.onclick = on ? function (e) {
+      _tarvelio_toggle_captions();
+      if (e.detail > 0) document.getElementById('canvas').focus();
+    } : null;
   },
 });

@@ -1,6 +1,7 @@
 // The surface in a web page: the page is the screen, and the canvas covers it at the device's
 // pixel ratio, black until the first frame. Also the page's title, the pointer's shape, the page's
-// error box and what the browser's language says. The JavaScript is web_surface.js.
+// error box, what the browser's language says and the options in the page's address. The
+// JavaScript is web_surface.js.
 // Built only by emscripten (the desktop build takes sdl_surface.cpp instead).
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,8 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "vcl/platform/platform.h"
 #include "vcl/platform/web_page.h"
@@ -18,6 +21,7 @@ double tarvelio_pixel_ratio();
 int tarvelio_page_width();
 int tarvelio_page_height();
 void tarvelio_write_decimal_separator(char* out, int size);
+int tarvelio_write_page_option(const char* name, char* out, int size);
 void tarvelio_fit_canvas(int width, int height);
 void tarvelio_mark_first_frame();
 void tarvelio_put_rgba(const void* pixels, int left, int top, int width, int height,
@@ -135,6 +139,20 @@ std::string DecimalSeparator() {
   char separator[16] = {};
   tarvelio_write_decimal_separator(separator, sizeof separator);
   return separator;
+}
+
+// Asked again with room enough when the first buffer was short: an option's value is a word
+// or two, but an address may carry anything.
+std::string PageOption(std::string_view name) {
+  const std::string key(name);
+  std::vector<char> value(64);
+  int length =
+      tarvelio_write_page_option(key.c_str(), value.data(), static_cast<int>(value.size()));
+  if (length >= static_cast<int>(value.size())) {
+    value.resize(static_cast<std::size_t>(length) + 1);
+    length = tarvelio_write_page_option(key.c_str(), value.data(), static_cast<int>(value.size()));
+  }
+  return {value.data(), static_cast<std::size_t>(length)};
 }
 
 }  // namespace vcl::platform

@@ -1,6 +1,7 @@
 // The JavaScript of web_surface.cpp: the canvas, the page's title, the pointer's shape, the
-// page's error box and what the browser's language says. An emscripten library
-// (web/platform_js.cmake links it in); vcl/platform/web_protocol.h lists the Module properties.
+// page's error box, what the browser's language says and the options in the page's address. An
+// emscripten library (web/platform_js.cmake links it in); vcl/platform/web_protocol.h lists the
+// Module properties.
 mergeInto(LibraryManager.library, {
   tarvelio_set_title: function (title) {
     document.title = UTF8ToString(title);
@@ -24,6 +25,21 @@ mergeInto(LibraryManager.library, {
   tarvelio_write_decimal_separator: function (out, size) {
     var separator = Module.tarvelioDecimal;
     stringToUTF8(typeof separator === 'string' ? separator : "", out, size);
+  },
+
+  // The value of ?name=value in the page's address (the first, where it is given twice), written
+  // at `out` as far as `size` bytes go with its terminating zero; its length in bytes, which
+  // says whether it all went in. Nothing when the address has no such option; a single file
+  // opened from disk has its options too.
+  tarvelio_write_page_option: function (name, out, size) {
+    var value = '';
+    try {
+      value = new URLSearchParams(window.location.search).get(UTF8ToString(name)) || '';
+    } catch (e) {
+      // A browser without URLSearchParams: no options.
+    }
+    stringToUTF8(value, out, size);
+    return lengthBytesUTF8(value);
   },
 
   // The canvas takes the whole page in CSS pixels and as many device pixels as they cover. A
