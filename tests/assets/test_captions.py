@@ -8,14 +8,16 @@ speech, from the start of its sentence's voice to its end, and nothing may be sp
 caption is up; the captions together must say the text, in order. Exit status 0 when all hold,
 otherwise 1 with a line for each failure."""
 
-import array
 import math
 import os
 import re
 import sys
-import wave
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
+# The recording is read as the script that measured it reads it; what is checked is the times.
+sys.path.insert(0, ASSETS)
+sys.dont_write_bytecode = True  # nothing written into the source tree
+from caption_times import read_samples  # noqa: E402
 
 # Levels of 16-bit samples, measured in the committed recording. Between and around the
 # sentences no sample passes 274 and the RMS of a pause is at most 19; the voice's first and last
@@ -33,16 +35,6 @@ EDGE_MS = 200
 MIN_GAP_MS = 150
 
 CUE = re.compile(r"(0|[1-9][0-9]*)\t(0|[1-9][0-9]*)\t(\S(?:.*\S)?)")
-
-
-def read_samples(path):
-    with wave.open(path, "rb") as recording:
-        assert (recording.getnchannels(), recording.getsampwidth()) == (1, 2), path
-        rate = recording.getframerate()
-        samples = array.array("h", recording.readframes(recording.getnframes()))
-    if sys.byteorder == "big":
-        samples.byteswap()
-    return samples, rate
 
 
 def rms(samples):
