@@ -142,7 +142,7 @@ class CaptionedScreen : public ApplicationFixture {
   }
 
   int Middle(std::size_t cue) const {
-    const Cue& c = Commentary().at(cue);
+    const Cue c = Commentary().at(cue);
     return (c.startMs + c.endMs) / 2;
   }
 
