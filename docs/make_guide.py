@@ -67,6 +67,9 @@ def page(text, language):
             '<meta charset="utf-8">\n'
             '<meta name="viewport" content="width=device-width, initial-scale=1">\n'
             f"<title>{html.escape(title_of(text))}</title>\n"
+            # An empty icon: without one the browser asks the site for /favicon.ico, which it
+            # has not got, and the guide would be the one page that fetches anything.
+            '<link rel="icon" href="data:,">\n'
             f"<style>{STYLE}</style>\n</head>\n<body>\n{body}\n</body>\n</html>\n")
 
 
