@@ -539,7 +539,8 @@ def guide_tab(driver, shots, name):
     driver.switch_to.window((set(driver.window_handles) - before).pop())
     try:
         wait_for(lambda: driver.execute_script(
-            "return document.readyState === 'complete' && document.querySelector('h1') !== null;"), 10)
+            "return document.readyState === 'complete' && document.querySelector('h1') !== null;"),
+            10)
         set_size(driver, 820, 1180)
         shot(driver, shots, name)
         return driver.execute_script(
@@ -588,7 +589,8 @@ def teachers_guide(driver, base, site, shots):
                 if pressed:
                     wait_for(lambda: driver.execute_script(GUIDE_IN_FILE), 5)
                     seen = driver.execute_script(GUIDE_IN_FILE)
-                check(seen == [heading, "cs", heading], f"from the single file offline the ? shows {seen}")
+                check(seen == [heading, "cs", heading],
+                      f"from the single file offline the ? shows {seen}")
                 if not seen:
                     return
                 shot(driver, shots, "guide-single-file")
