@@ -172,9 +172,9 @@ def captions(engine, url, native, what):
 
 
 def guide(engine, url, page, what, shots, name):
-    """The corner's "?" in the page's language: the served page's opens the guide's own page
-    beside the program; the single file's shows the guide it carries over the program, and
-    Escape returns to it. At 800 x 600 the corner hides: the "?" is pressed as a screen reader
+    """The corner's "?" in the page's language: the served page's links the guide's own page,
+    to open beside the program (chromium follows it: test_page.py); the single file's shows the
+    guide it carries over the program, and Escape returns to it. At 800 x 600 the corner hides: the "?" is pressed as a screen reader
     presses it."""
     web.load(engine, url)
     guide_name, code, label = GUIDES[page.tag]
