@@ -48,7 +48,23 @@ add_custom_command(OUTPUT ${copyright}
   DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE ${fonts_copyright} ${packaging_dir}/copyright.in
     ${PROJECT_SOURCE_DIR}/cmake/MakeCopyright.cmake
   VERBATIM)
-add_custom_target(tarvelio_package_files ALL DEPENDS ${generated_docs} ${copyright})
+# The teacher's guide as the site has it (docs/make_guide.py): a page a language to open in a
+# browser or print, beside its Markdown.
+set(guide_docs "")
+foreach(pair IN ITEMS "ucitel=cs" "teacher=en")
+  string(REPLACE "=" ";" parts "${pair}")
+  list(GET parts 0 guide)
+  list(GET parts 1 language)
+  set(output ${PROJECT_BINARY_DIR}/packaging/doc/${guide}.html)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/packaging/doc
+    COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/docs/make_guide.py
+      ${PROJECT_SOURCE_DIR}/docs/${guide}.md ${output} ${language}
+    DEPENDS ${PROJECT_SOURCE_DIR}/docs/make_guide.py ${PROJECT_SOURCE_DIR}/docs/${guide}.md
+    VERBATIM)
+  list(APPEND guide_docs ${output} ${PROJECT_SOURCE_DIR}/docs/${guide}.md)
+endforeach()
+add_custom_target(tarvelio_package_files ALL DEPENDS ${generated_docs} ${copyright} ${guide_docs})
 
 install(TARGETS tarvelio RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${packaging_dir}/${TARVELIO_APP_ID}.desktop
@@ -66,7 +82,7 @@ install(FILES ${PROJECT_BINARY_DIR}/packaging/man/tarvelio.1.gz
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_BINARY_DIR}/packaging/man/cs/tarvelio.1.gz
   DESTINATION ${CMAKE_INSTALL_MANDIR}/cs/man1)
-install(FILES ${copyright} ${PROJECT_BINARY_DIR}/packaging/doc/changelog.gz
+install(FILES ${copyright} ${PROJECT_BINARY_DIR}/packaging/doc/changelog.gz ${guide_docs}
   DESTINATION ${doc_dir})
 
 set(CPACK_GENERATOR DEB)

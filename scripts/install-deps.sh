@@ -43,6 +43,8 @@ packages=(
   librsvg2-bin
   # the page's fonts cut down to the characters the program writes, which the unit tests check
   python3-fonttools
+  # the teacher's guide written from its Markdown into the package's page (docs/make_guide.py)
+  python3-markdown
 )
 
 if [[ $web -eq 1 ]]; then
@@ -50,6 +52,8 @@ if [[ $web -eq 1 ]]; then
   packages=(emscripten cmake ninja-build dpkg-dev python3 fonts-liberation
     # the fonts embedded in the page carry only the characters the program writes
     python3-fonttools
+    # the teacher's guide the page opens, from its Markdown
+    python3-markdown
     # wasm-dis, to check that the module for browsers without SIMD holds none
     binaryen
     # the page driven in a real browser, headless
@@ -64,6 +68,8 @@ if [[ $windows -eq 1 ]]; then
   # fonts-liberation whose fonts the executable embeds.
   packages=(g++-mingw-w64-x86-64-posix nasm cmake ninja-build dpkg-dev python3 fonts-liberation
     nsis zip
+    # the teacher's guide beside the program, from its Markdown
+    python3-markdown
     # the tests: the program under Wine on a real X server, driven and read as the end-to-end
     # suite does (xdotool, xwininfo, XFixes through ctypes); the Czech locale Wine's user
     # locale is taken from

@@ -24,6 +24,7 @@
     fullscreen: 'Celá obrazovka',
     captions: 'Titulky',
     licence: 'Licence',
+    guide: 'Průvodce pro učitele',
     back: '← Zpět k programu',
     turn: 'Otočte zařízení na šířku: okno bude větší.',
     ok: 'OK'
@@ -38,6 +39,7 @@
     fullscreen: 'Full screen',
     captions: 'Captions',
     licence: 'Licences',
+    guide: 'Teacher\'s guide',
     back: '← Back to the program',
     turn: 'Turn the device sideways for a larger window.',
     ok: 'OK'
@@ -106,11 +108,12 @@
             below: height - above - (design.height + extra) * fit};
   }
 
-  // The page's own controls (the captions, full screen, the licences) stand together in the top
-  // right corner of the black margin the window leaves: a column beside the window, a row above
-  // it; hidden where that margin has no room for them, never over the window. Below a window
-  // drawn at less than half its size on a portrait screen, a hint says that turning the device
-  // helps. The window moves as the captions go on and off (the switch shows which).
+  // The page's own controls (the captions, full screen, the teacher's guide, the licences) stand
+  // together in the top right corner of the black margin the window leaves: a column beside the
+  // window, a row above it; hidden where that margin has no room for them, never over the
+  // window. Below a window drawn at less than half its size on a portrait screen, a hint says
+  // that turning the device helps. The window moves as the captions go on and off (the switch
+  // shows which).
   function placePageControls() {
     var corner = document.getElementById('corner');
     var turn = document.getElementById('turn');
@@ -161,6 +164,15 @@
     captions.title = say.captions;
     captions.setAttribute('aria-label', say.captions);
     document.getElementById('turn-text').textContent = say.turn;
+    // The teacher's guide in the browser's language: a page of its own beside the program on the
+    // served site; the single file carries both and shows one over the program.
+    var guide = document.getElementById('guide');
+    guide.title = say.guide;
+    guide.setAttribute('aria-label', say.guide);
+    if (!TARVELIO_SINGLE_FILE) {
+      guide.href = czech ? 'ucitel.html' : 'teacher.html';
+      guide.target = '_blank';
+    }
     ['licence', 'ended-licence'].forEach(function (id) {
       var link = document.getElementById(id);
       link.textContent = say.licence;
@@ -174,27 +186,49 @@
     document.addEventListener('fullscreenchange', placePageControls);
     document.addEventListener('webkitfullscreenchange', placePageControls);
     placePageControls();
-    if (TARVELIO_SINGLE_FILE) setUpNotices();
+    if (TARVELIO_SINGLE_FILE) setUpOverPages();
   }
 
-  // The single file shows its notices over the program. While they show, the keys are the
-  // browser's, scrolling them: the program's handler would take them for its slider. This one
+  // The single file shows its notices and the teacher's guide over the program, each while the
+  // address names it (so the browser's Back returns too). While one shows, the keys are the
+  // browser's, scrolling it: the program's handler would take them for its slider. This one
   // runs first, as it was added to the window first.
-  function setUpNotices() {
-    var notices = document.getElementById('notices');
+  function setUpOverPages() {
+    var pages = ['notices', 'guide-page'];
     document.getElementById('notices-back').textContent = say.back;
-    function shown() { return window.location.hash === '#notices'; }
+    document.getElementById('guide-back').textContent = say.back;
+    function shown() { return pages.indexOf(window.location.hash.substring(1)) >= 0; }
+    function escape(e) {
+      if (e.key === 'Escape') window.location.hash = '';
+    }
     ['keydown', 'keyup'].forEach(function (type) {
       window.addEventListener(type, function (e) {
         if (!shown()) return;
         e.stopImmediatePropagation();
-        if (type === 'keydown' && e.key === 'Escape') window.location.hash = '';
+        if (type === 'keydown') escape(e);
       }, true);
     });
+    // The guide is a document of its own in a frame, its style kept apart from the page's, and
+    // written in only when first opened. Keys pressed inside it stay in it: Escape is heard there.
+    var frame = document.getElementById('guide-frame');
+    frame.title = say.guide;
+    frame.addEventListener('load', function () {
+      try {
+        frame.contentWindow.addEventListener('keydown', escape);
+      } catch (e) {
+        // A browser that keeps the frame apart: the back link and the address still go back.
+      }
+    });
     function follow() {
-      if (shown()) notices.focus(); else canvas.focus();
+      var hash = window.location.hash.substring(1);
+      if (hash === 'guide-page' && !frame.srcdoc) {
+        frame.srcdoc = new TextDecoder().decode(bytesOf(czech ? 'guide-cs' : 'guide-en'));
+      }
+      if (shown()) document.getElementById(hash).focus(); else canvas.focus();
     }
     window.addEventListener('hashchange', follow);
+    // Opened again where it was left (a reload with the guide showing).
+    if (window.location.hash === '#guide-page') follow();
   }
 
   // What the browser's language writes between whole and decimal part, for the program's

@@ -6,13 +6,15 @@
       from: FreeType's credit and licence, libjpeg-turbo's and the Independent JPEG Group's,
       the fonts' licence (Debian's Liberation fonts: the GPL version 2 with a font exception,
       whose text is left out where the system has none), and ours.
-  site_files.py single OUT PAGE NOSIMD_MODULE NOTICES [NAME=FILE...]
+  site_files.py single OUT PAGE NOSIMD_MODULE NOTICES GUIDE_CS GUIDE_EN [NAME=FILE...]
       tarvelio.html: the single file as emscripten linked it, with its module taken out of the
       program's JavaScript into an element of its own, the module without SIMD beside it as
       the changes that make it from the first (see module_delta), each file of what the module
       leaves out in an element of its own (id "later-NAME", NAME the file's in the site,
-      decoded only when the program asks for it), and the notices as a section of its own
-      page, shown by its licence link.
+      decoded only when the program asks for it), the notices as a section of its own
+      page, shown by its licence link, and the teacher's guide in both languages, each page
+      whole in an element of its own (id "guide-cs", "guide-en"), written into the section
+      that shows it when it is first opened.
   site_files.py pack OUT FILE...
       A set of pictures fetched as one: the files' bytes back to back, in the order given. The
       page's loader knows where each lies (web/CMakeLists.txt writes it in) and checks the
@@ -80,7 +82,7 @@ def notices(out, freetype, libjpeg, fonts_copyright, gpl2, license_path):
 INLINE_MODULE = re.compile(r'wasmBinaryFile="data:application/octet-stream;base64,([A-Za-z0-9+/=]*)"')
 
 
-def single(out, page_path, nosimd_path, notices_path, *later):
+def single(out, page_path, nosimd_path, notices_path, guide_cs, guide_en, *later):
     with open(notices_path, encoding="utf-8") as f:
         text = f.read()
     body = text[text.index("<body>") + len("<body>") : text.index("</body>")]
@@ -101,6 +103,11 @@ def single(out, page_path, nosimd_path, notices_path, *later):
     data = ('<script type="application/octet-stream" id="module">' + found[0] + "</script>\n"
             '<script type="application/octet-stream" id="module-nosimd">'
             + base64.b64encode(delta).decode("ascii") + "</script>")
+    # Base64 like the module: a page's text may hold anything, "</script>" too.
+    for language, path in (("cs", guide_cs), ("en", guide_en)):
+        with open(path, "rb") as f:
+            data += ('\n<script type="application/octet-stream" id="guide-' + language + '">'
+                     + base64.b64encode(f.read()).decode("ascii") + "</script>")
     for pair in later:
         name, path = pair.split("=", 1)
         with open(path, "rb") as f:
@@ -189,7 +196,7 @@ def write(out, data):
 def main(argv):
     if len(argv) == 8 and argv[1] == "notices":
         notices(*argv[2:])
-    elif len(argv) >= 6 and argv[1] == "single" and all("=" in pair for pair in argv[6:]):
+    elif len(argv) >= 8 and argv[1] == "single" and all("=" in pair for pair in argv[8:]):
         single(*argv[2:])
     elif len(argv) >= 4 and argv[1] == "pack":
         pack(argv[2], argv[3:])

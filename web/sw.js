@@ -3,12 +3,13 @@
 // and an old module never meets a new page.
 'use strict';
 var CACHE = 'tarvelio-@CACHE_VERSION@';
-// The page and what every start needs; the module the page actually runs (with SIMD or without)
+// The page and what every start needs, and the teacher's guide in both languages (opened in a
+// lesson that may have no network); the module the page actually runs (with SIMD or without)
 // is added when the page names it, so no browser stores both, and the recording and the larger
 // pictures of the scales it drew once the page has downloaded them (then from the browser's
 // cache, not over the link again).
-var SHELL = ['./', 'index.html', 'notices.html', 'manifest.webmanifest',
-  'icons/cz.lumiraks.Tarvelio.svg', 'icons/32.png', 'icons/256.png'];
+var SHELL = ['./', 'index.html', 'notices.html', 'ucitel.html', 'teacher.html',
+  'manifest.webmanifest', 'icons/cz.lumiraks.Tarvelio.svg', 'icons/32.png', 'icons/256.png'];
 
 self.addEventListener('install', function (event) {
   event.waitUntil(caches.open(CACHE).then(function (cache) { return cache.addAll(SHELL); })

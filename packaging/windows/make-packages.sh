@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the two Windows packages around a built executable:
-#   tarvelio-VERSION-windows-x64.zip   tarvelio.exe, LICENSE.txt and NOTICES.txt, to run from
-#                                      anywhere (a USB stick) without installing
-#   tarvelio-VERSION-setup.exe         the installer (tarvelio.nsi) with the same three files
+#   tarvelio-VERSION-windows-x64.zip   tarvelio.exe, Pruvodce.html (the teacher's guide in
+#                                      Czech, docs/make_guide.py), LICENSE.txt and NOTICES.txt,
+#                                      to run from anywhere (a USB stick) without installing
+#   tarvelio-VERSION-setup.exe         the installer (tarvelio.nsi) with the same four files
 # Usage: make-packages.sh EXE ICO VERSION OUTDIR
 #
 # NOTICES.txt carries the licences of everything the executable contains besides our code, taken
@@ -76,12 +77,15 @@ stage=$out/stage
 rm -rf "$stage"
 mkdir -p "$stage"
 cp "$exe" "$stage/tarvelio.exe"
+# The guide's file name without diacritics: a zip unpacked by an older Windows' Explorer
+# mangles them.
+/usr/bin/python3 "$root/docs/make_guide.py" "$root/docs/ucitel.md" "$stage/Pruvodce.html" cs
 windows_text "$root/LICENSE" >"$stage/LICENSE.txt"
 write_notices | windows_text >"$stage/NOTICES.txt"
 
 zip_file=$out/tarvelio-$version-windows-x64.zip
 rm -f "$zip_file"
-(cd "$stage" && zip -q -X -9 "$zip_file" tarvelio.exe LICENSE.txt NOTICES.txt)
+(cd "$stage" && zip -q -X -9 "$zip_file" tarvelio.exe Pruvodce.html LICENSE.txt NOTICES.txt)
 
 setup=$out/tarvelio-$version-setup.exe
 makensis -V2 -INPUTCHARSET UTF8 "-DVERSION=$version" "-DSTAGE=$stage" "-DICON=$ico" \

@@ -1,6 +1,6 @@
 ; The Windows installer, made by makensis (packaging/windows/make-packages.sh passes the defines):
 ;   VERSION  the four-part version, project()'s in CMakeLists.txt
-;   STAGE    the folder holding tarvelio.exe, LICENSE.txt and NOTICES.txt
+;   STAGE    the folder holding tarvelio.exe, Pruvodce.html, LICENSE.txt and NOTICES.txt
 ;   ICON     the program's .ico, also the installer's
 ;   OUTFILE  the installer to write
 ;
@@ -23,6 +23,9 @@ ManifestDPIAware true
 !define APP "Tarvelio"
 !define PUBLISHER "Lumiraks"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${APP}"
+; The teacher's guide's Start-menu entry, named after the program so that the two stand together
+; in the list.
+!define GUIDE_LINK "${APP} – průvodce pro učitele"
 
 ; The folders above $INSTDIR that did not exist before the install, deepest first, each ended
 ; by "|": %LOCALAPPDATA%\Programs on a new account, the parents of a /D= folder.
@@ -97,11 +100,14 @@ Section "${APP}"
   Call FindMissingParents
   SetOutPath "$INSTDIR"
   File "${STAGE}\tarvelio.exe"
+  File "${STAGE}\Pruvodce.html"
   File "${STAGE}\LICENSE.txt"
   File "${STAGE}\NOTICES.txt"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   CreateShortCut "$SMPROGRAMS\${APP}.lnk" "$INSTDIR\tarvelio.exe" "" "$INSTDIR\tarvelio.exe" 0
+  ; Opens in the default browser, with the browser's own icon.
+  CreateShortCut "$SMPROGRAMS\${GUIDE_LINK}.lnk" "$INSTDIR\Pruvodce.html"
 
   ; SHCTX is HKCU for one user, HKLM for all (SetShellVarContext).
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "${APP}"
@@ -136,6 +142,7 @@ FunctionEnd
 Section "Uninstall"
   ; Only what the installer put there: a folder the user chose may hold other files.
   Delete "$INSTDIR\tarvelio.exe"
+  Delete "$INSTDIR\Pruvodce.html"
   Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\NOTICES.txt"
   Delete "$INSTDIR\uninstall.exe"
@@ -159,5 +166,6 @@ Section "Uninstall"
     ${EndIf}
   ${Loop}
   Delete "$SMPROGRAMS\${APP}.lnk"
+  Delete "$SMPROGRAMS\${GUIDE_LINK}.lnk"
   DeleteRegKey SHCTX "${UNINSTALL_KEY}"
 SectionEnd

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from an already built tree (CPack reuses the built executable)
 # and inspects it: exactly the expected files, the control fields, the launcher and the
-# AppStream metadata through their validators, the manual pages, the copyright file and
-# lintian's verdict (no error, no warning). 77 means a tool it needs is not installed.
+# AppStream metadata through their validators, the manual pages, the teacher's guide, the
+# copyright file and lintian's verdict (no error, no warning). 77 means a tool it needs is not installed.
 #
 # Usage: check_package.sh BUILD_DIR
 set -u
@@ -38,7 +38,11 @@ echo "# $(du -k "$deb" | cut -f1) kB: $(basename "$deb")"
 expected="./usr/bin/tarvelio
 ./usr/share/applications/$ID.desktop
 ./usr/share/doc/tarvelio/changelog.gz
-./usr/share/doc/tarvelio/copyright"
+./usr/share/doc/tarvelio/copyright
+./usr/share/doc/tarvelio/teacher.html
+./usr/share/doc/tarvelio/teacher.md
+./usr/share/doc/tarvelio/ucitel.html
+./usr/share/doc/tarvelio/ucitel.md"
 for size in 16 22 24 32 48 64 128 256; do
   expected+=$'\n'"./usr/share/icons/hicolor/${size}x${size}/apps/$ID.png"
 done
@@ -106,6 +110,23 @@ check "NAME of the Czech page" "tarvelio - školní ukázka tepelné roztažnost
   "$(LC_ALL=C.UTF-8 man -l "$root/usr/share/man/cs/man1/tarvelio.1.gz" 2>/dev/null | sed -n '/^JMÉNO/{n;p}' | sed 's/^ *//')"
 
 doc=$root/usr/share/doc/tarvelio
+# The guide's pages: each in its language, titled with its Markdown's first heading, with
+# nothing to fetch (read where there is no network), and named by both manual pages.
+for pair in ucitel=cs teacher=en; do
+  name=${pair%=*} language=${pair#*=}
+  page=$doc/$name.html
+  heading=$(sed -n 's/^# *//p' "$doc/$name.md" | head -1 | tr -d '*_`')
+  grep -qF "<html lang=\"$language\">" "$page" && pass || fail "$name.html is not marked lang=$language"
+  grep -qF "<title>$heading</title>" "$page" && pass || fail "$name.html is not titled '$heading'"
+  grep -q "<h1>" "$page" && pass || fail "$name.html has no heading"
+  fetched=$(grep -oiE '(src|href)="[^"]+"|url\(|@import' "$page" | grep -vE '="(#|data:)')
+  [ -z "$fetched" ] && pass || fail "$name.html fetches: $fetched"
+  for man in man/man1 man/cs/man1; do
+    LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$root/usr/share/$man/tarvelio.1.gz" 2>/dev/null |
+      grep -qF "/usr/share/doc/tarvelio/$name.html" && pass ||
+      fail "$man/tarvelio.1 does not name /usr/share/doc/tarvelio/$name.html"
+  done
+done
 check "changelog version" "$version" "$(dpkg-parsechangelog -l "$doc/changelog.gz" -S Version 2>&1)"
 copyright=$doc/copyright
 check "copyright format" "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \

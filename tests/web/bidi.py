@@ -30,7 +30,7 @@ PREFERENCES = {
 }
 
 # WebDriver's code points for the keys the tests press.
-KEYS = {"End": "\ue010"}
+KEYS = {"End": "\ue010", "Escape": "\ue00c"}
 
 
 class BidiError(Exception):

@@ -5,7 +5,8 @@ private X server: webkit.py), each at a viewport of 800 x 600 and a device pixel
 Each opens the served page in Czech and the single file from disk in English, and in each: the
 first frame and the frame after End against the desktop's, a drag of the slider's thumb, the
 commentary handed to the page's audio context on a click, the captions switch and a caption
-of the commentary, and the end screen's button that starts the program again.
+of the commentary, the teacher's guide behind the corner's "?", and the end screen's button
+that starts the program again.
 
 usage: test_engines.py SITE_DIR RENDER_SCREEN [--shots DIR]
 Exits 0 when every check passes, 1 with the failures listed, 77 when an engine is missing
@@ -24,7 +25,7 @@ import webkit  # noqa: E402
 from common import layout  # noqa: E402
 from common.screens import render  # noqa: E402
 from common.sound import wave_samples  # noqa: E402
-from test_page import language, text_of  # noqa: E402
+from test_page import GUIDE_IN_FILE, GUIDES, guide_heading, language, text_of  # noqa: E402
 
 try:
     import bidi
@@ -170,6 +171,31 @@ def captions(engine, url, native, what):
     check(web.wait_for(lambda: pressed() == "false", 3), f"{what}: pressed again, the captions switch is {state()}")
 
 
+def guide(engine, url, page, what, shots, name):
+    """The corner's "?" in the page's language: the served page's links the guide's own page,
+    to open beside the program (chromium follows it: test_page.py); the single file's shows the
+    guide it carries over the program, and Escape returns to it. At 800 x 600 the corner hides: the "?" is pressed as a screen reader
+    presses it."""
+    web.load(engine, url)
+    guide_name, code, label = GUIDES[page.tag]
+    link = engine.execute_script(
+        "const g = document.getElementById('guide');"
+        "return [g.getAttribute('href'), g.target, g.getAttribute('aria-label')];")
+    if page.served:
+        check(link == [guide_name + ".html", "_blank", label], f"{what}: the ? is {link}")
+        return
+    engine.execute_script("document.getElementById('guide').click();")
+    heading = guide_heading(guide_name)
+    shown = web.wait_for(lambda: engine.execute_script(GUIDE_IN_FILE), 5)
+    seen = engine.execute_script(GUIDE_IN_FILE)
+    check(shown and seen == [heading, code, heading], f"{what}: the ? shows {seen}")
+    if shots:
+        engine.screenshot(os.path.join(shots, name + "-guide.png"))
+    engine.key("Escape")
+    check(web.wait_for(lambda: engine.execute_script(GUIDE_IN_FILE) is None, 3),
+          f"{what}: Escape did not leave the guide")
+
+
 def start_again(engine, url, ui, native, page, what, shots, name):
     """The close icon ends the program; the end screen says so and has its button, focused,
     whose click starts the program again at its first frame."""
@@ -219,6 +245,7 @@ def drive(engine, site, ui, native, recording, shots):
             drag_thumb(engine, url, ui, native[page.tag], what)
             commentary(engine, url, ui, recording, what)
             captions(engine, url, native[page.tag], what)
+            guide(engine, url, page, what, shots, name)
             start_again(engine, url, ui, native[page.tag], page, what, shots, name)
         finally:
             if server:

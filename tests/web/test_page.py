@@ -2,7 +2,9 @@
 """The page around the program, in headless chromium: the single file opened from disk (also at
 two device pixels a CSS pixel), the module without SIMD (served, and in the single file), the
 messages where the browser cannot run it, the loading indicator behind a compressing server, the
-report of a failed start, the full-screen toggle, and the installable app that works offline.
+report of a failed start, the full-screen toggle, the teacher's guide behind the corner's "?"
+(served, from the single file with no network, and offline), and the installable app that works
+offline.
 
 usage: test_page.py SITE_DIR RENDER_SCREEN [--shots DIR]
 Exits 0 when every check passes, 1 with the failures listed, 77 when the browser is missing."""
@@ -381,10 +383,10 @@ def page_controls(driver, base, shots):
         shot(driver, shots, "page-controls")
         # Tab: the slider, the window's three buttons, then the page's own.
         walk = []
-        for _ in range(7):
+        for _ in range(8):
             ActionChains(driver).send_keys(Keys.TAB).perform()
             walk.append(driver.execute_script("return document.activeElement.id;"))
-        check(walk[4:] == ["captions", "fullscreen", "licence"], f"Tab walks {walk}")
+        check(walk[4:] == ["captions", "fullscreen", "guide", "licence"], f"Tab walks {walk}")
         check(driver.execute_script("return document.getElementById('licence').textContent;")
               == "Licences", "the licence link has no English name")
         box = boxes[2]
@@ -494,9 +496,133 @@ def notices_in_single_file(driver, site, shots):
         set_size(driver, WIDTH, HEIGHT)
 
 
+# The guide as each language's page names it: its Markdown and the "?" button's name.
+GUIDES = {"cs-CZ": ("ucitel", "cs", "Průvodce pro učitele"),
+          "en-GB": ("teacher", "en", "Teacher's guide")}
+
+
+def guide_heading(name):
+    """The first heading of docs/NAME.md, its Markdown marks taken out: the guide page's title
+    and first heading."""
+    with open(os.path.join(HERE, "..", "..", "docs", name + ".md"), encoding="utf-8") as f:
+        heading = next((line[2:] for line in f if line.startswith("# ")), "")
+    return heading.strip().replace("*", "").replace("_", "").replace("`", "")
+
+
+# The single file's guide as it shows over the program: its frame's title, language and first
+# heading; null while it does not show, [] until the frame has its page.
+GUIDE_IN_FILE = """
+const page = document.getElementById('guide-page');
+if (!page || !page.getClientRects().length) return null;
+const d = document.getElementById('guide-frame').contentDocument;
+const h1 = d && d.readyState === 'complete' && d.querySelector('h1');
+return h1 ? [d.title, d.documentElement.lang, h1.textContent] : [];
+"""
+
+
+def press_guide(driver):
+    """A click on the corner's "?" where it stands; False when it does not show."""
+    box = box_of(driver, "guide")
+    if box:
+        click(driver, (box[0] + box[2]) / 2, (box[1] + box[3]) / 2)
+    return bool(box)
+
+
+def guide_tab(driver, shots, name):
+    """A click on the served page's "?", and the page it opens in a new tab: its title,
+    language, first heading, file name and what it fetched (None when no tab opens). The tab
+    is shown as a tablet upright shows it, and closed."""
+    before = set(driver.window_handles)
+    home = driver.current_window_handle
+    if not press_guide(driver) or not wait_for(lambda: set(driver.window_handles) - before, 5):
+        return None
+    driver.switch_to.window((set(driver.window_handles) - before).pop())
+    try:
+        wait_for(lambda: driver.execute_script(
+            "return document.readyState === 'complete' && document.querySelector('h1') !== null;"),
+            10)
+        set_size(driver, 820, 1180)
+        shot(driver, shots, name)
+        return driver.execute_script(
+            "const h1 = document.querySelector('h1');"
+            "return [document.title, document.documentElement.lang, h1 ? h1.textContent : null,"
+            " location.pathname.split('/').pop(),"
+            " performance.getEntriesByType('resource').map((e) => e.name)"
+            "  .filter((n) => !n.startsWith('data:'))];")
+    finally:
+        driver.close()
+        driver.switch_to.window(home)
+
+
+def teachers_guide(driver, base, site, shots):
+    """The corner's "?" (named for the teacher in the browser's language) opens the guide in
+    that language: on the served site as a page of its own in a new tab, which fetches
+    nothing; from the single file, with no network at all, over the program, where the keys
+    leave the slider alone and Escape (also pressed inside the guide) and the back link return."""
+    set_size(driver, 820, 1180)  # a tablet upright: the corner stands above the window
+    try:
+        for tag, (name, code, label) in GUIDES.items():
+            script = before_load(driver, language(tag))
+            try:
+                load(driver, base + "/index.html")
+                named = driver.execute_script(
+                    "const g = document.getElementById('guide');"
+                    "return [g.title, g.getAttribute('aria-label')];")
+                check(named == [label, label], f"in {tag} the guide's button is named {named}")
+                seen = guide_tab(driver, shots, f"guide-served-{tag}")
+                heading = guide_heading(name)
+                check(seen == [heading, code, heading, name + ".html", []],
+                      f"in {tag} the served page's ? opened {seen}")
+            finally:
+                forget(driver, script)
+
+        heading = guide_heading("ucitel")
+        czech = before_load(driver, language("cs-CZ"))
+        driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+            "offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+        try:
+            load(driver, "file://" + os.path.abspath(os.path.join(site, "tarvelio.html")))
+            before = canvas_rgb(driver)
+            for leave in ("Escape", "Escape inside the guide", "the back link"):
+                pressed = press_guide(driver)
+                seen = None
+                if pressed:
+                    wait_for(lambda: driver.execute_script(GUIDE_IN_FILE), 5)
+                    seen = driver.execute_script(GUIDE_IN_FILE)
+                check(seen == [heading, "cs", heading],
+                      f"from the single file offline the ? shows {seen}")
+                if not seen:
+                    return
+                shot(driver, shots, "guide-single-file")
+                frame = box_of(driver, "guide-frame")
+                if leave == "Escape":
+                    for key in (Keys.END, Keys.PAGE_DOWN, Keys.ESCAPE):
+                        ActionChains(driver).send_keys(key).perform()
+                elif leave == "Escape inside the guide":
+                    click(driver, frame[0] + 40, frame[1] + 40)
+                    ActionChains(driver).send_keys(Keys.ESCAPE).perform()
+                else:
+                    driver.find_element(By.ID, "guide-back").click()
+                check(wait_for(lambda: driver.execute_script(GUIDE_IN_FILE) is None, 3),
+                      f"{leave} did not leave the guide")
+            time.sleep(0.3)
+            check(canvas_rgb(driver) == before, "the keys for the guide moved the slider")
+            fetched = driver.execute_script(
+                "return performance.getEntriesByType('resource').map((e) => e.name)"
+                ".filter((n) => !n.startsWith('data:'));")
+            check(fetched == [], f"the single file's guide fetched {fetched}")
+        finally:
+            driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+                "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+            forget(driver, czech)
+    finally:
+        set_size(driver, WIDTH, HEIGHT)
+
+
 def installable_offline(driver, site, ui, shots):
     """On localhost (a secure context) the page is installable, has its icon, and once loaded
-    starts again with the server gone, its commentary too."""
+    starts again with the server gone, its commentary too, and its "?" opens the teacher's
+    guide."""
     server = serve(site)
     base = f"http://127.0.0.1:{server.server_address[1]}"
     driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": False})
@@ -524,6 +650,17 @@ def installable_offline(driver, site, ui, shots):
     click(driver, *ui.play_point)
     check(wait_for(lambda: sound_playing(driver), 5), "with the server gone the commentary does not play")
     click(driver, *ui.stop_point)
+    set_size(driver, 820, 1180)
+    czech = before_load(driver, language("cs-CZ"))
+    try:
+        load(driver, base + "/index.html")
+        heading = guide_heading("ucitel")
+        seen = guide_tab(driver, shots, "guide-offline")
+        check(seen is not None and seen[:4] == [heading, "cs", heading, "ucitel.html"],
+              f"with the server gone the ? opened {seen}")
+    finally:
+        forget(driver, czech)
+        set_size(driver, WIDTH, HEIGHT)
 
 
 def page_around(driver, base, args):
@@ -545,6 +682,7 @@ def page_around(driver, base, args):
     page_controls(driver, base, args.shots)
     phone(driver, base, layout.load(args.render_screen), args.shots)
     notices_in_single_file(driver, args.site, args.shots)
+    teachers_guide(driver, base, args.site, args.shots)
     installable_offline(driver, args.site, layout.load(args.render_screen), args.shots)
 
 

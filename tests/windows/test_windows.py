@@ -5,8 +5,9 @@
                                       DLLs, the GUI subsystem, the version, the manifest, the icon
   test_windows.py bare EXE            the bare SDL2 program under wine64 on a private Xvfb: its
                                       window, its pixels, the DPI Wine gives it, input, exit status
-  test_windows.py packages SETUP ZIP  the zip's files; the installer run silently per user and
-                                      for all users, and its uninstaller
+  test_windows.py packages SETUP ZIP  the zip's files, the teacher's guide among them; the
+                                      installer run silently per user and for all users, its
+                                      Start-menu entries, and its uninstaller
   test_windows.py program EXE RENDER_SCREEN RECORDING
                                       tarvelio.exe under wine64: its screen against the native
                                       renderer's at 1024 x 768 and at 144 dpi, the pointer, the
@@ -44,7 +45,8 @@ SYSTEM_DLLS = {
     "version.dll", "winmm.dll", "ws2_32.dll",
 }
 UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarvelio"
-PACKAGE_FILES = {"tarvelio.exe", "LICENSE.txt", "NOTICES.txt"}
+PACKAGE_FILES = {"tarvelio.exe", "Pruvodce.html", "LICENSE.txt", "NOTICES.txt"}
+GUIDE_LINK = "Tarvelio – průvodce pro učitele.lnk"
 
 
 def skip_or_fail(reason):
@@ -204,20 +206,33 @@ def lnk_target_named(path, name):
     return name.encode() in data or name.encode("utf-16-le") in data
 
 
+def guide_heading():
+    """The Czech guide's first heading, as its page's title carries it."""
+    with open(os.path.join(REPO, "docs", "ucitel.md"), encoding="utf-8") as f:
+        heading = next((line[2:] for line in f if line.startswith("# ")), "")
+    return heading.strip().replace("*", "").replace("_", "").replace("`", "")
+
+
 def check_zip(c, zip_path):
+    """The zip's files, flat; the bytes of the program and of the guide, for the installed
+    copies to be compared with."""
     with zipfile.ZipFile(zip_path) as z:
         names = set(z.namelist())
-        c.equal(names, PACKAGE_FILES, "the zip holds the program, its licence and the notices, flat")
+        c.equal(names, PACKAGE_FILES,
+                "the zip holds the program, the guide, its licence and the notices, flat")
+        guide = z.read("Pruvodce.html").decode("utf-8") if "Pruvodce.html" in names else ""
+        c.check('<html lang="cs">' in guide and f"<title>{guide_heading()}</title>" in guide,
+                "Pruvodce.html is the Czech guide, titled with its heading", guide[:300])
         notices = z.read("NOTICES.txt").decode("utf-8-sig") if "NOTICES.txt" in names else ""
         for section in ("\r\nFreeType\r\n", "The FreeType Project LICENSE", "\r\nlibjpeg-turbo\r\n",
                         "Independent JPEG Group", "Simple DirectMedia Layer", "zlib",
                         "Liberation", "GNU GENERAL PUBLIC LICENSE", "winpthreads"):
             c.check(section in notices, f"NOTICES.txt has {section.strip()!r}")
         c.check("\n" not in notices.replace("\r\n", ""), "NOTICES.txt has Windows line ends")
-        return z.read("tarvelio.exe") if "tarvelio.exe" in names else b""
+        return {name: z.read(name) for name in ("tarvelio.exe", "Pruvodce.html") if name in names}
 
 
-def check_installer(c, s, setup, exe_bytes, all_users):
+def check_installer(c, s, setup, zipped, all_users):
     mode = "for all users" if all_users else "per user"
     args = ["/S", "/AllUsers"] if all_users else ["/S"]
     done = s.wine(s.windows_path(setup), *args, check=False, timeout=300)
@@ -233,14 +248,18 @@ def check_installer(c, s, setup, exe_bytes, all_users):
         else r"%APPDATA%\Microsoft\Windows\Start Menu\Programs")
     unix_folder = s.unix_path(folder)
     shortcut = os.path.join(s.unix_path(programs), "Tarvelio.lnk")
+    guide_link = os.path.join(s.unix_path(programs), GUIDE_LINK)
 
     present = set(os.listdir(unix_folder)) if os.path.isdir(unix_folder) else set()
     c.equal(present, PACKAGE_FILES | {"uninstall.exe"}, f"files in {folder}")
-    if "tarvelio.exe" in present:
-        with open(os.path.join(unix_folder, "tarvelio.exe"), "rb") as f:
-            c.check(f.read() == exe_bytes, "the installed program is the zip's")
+    for name, what in (("tarvelio.exe", "program"), ("Pruvodce.html", "guide")):
+        if name in present:
+            with open(os.path.join(unix_folder, name), "rb") as f:
+                c.check(f.read() == zipped.get(name), f"the installed {what} is the zip's")
     c.check(os.path.isfile(shortcut) and lnk_target_named(shortcut, "tarvelio.exe"),
             f"Start-menu shortcut {programs}\\Tarvelio.lnk to the program")
+    c.check(os.path.isfile(guide_link) and lnk_target_named(guide_link, "pruvodce.html"),
+            f"Start-menu shortcut {programs}\\{GUIDE_LINK} to the guide")
     entry = s.reg_query(f"{hive}\\{UNINSTALL_KEY}") or {}
     c.equal(entry.get("DisplayName"), "Tarvelio", f"uninstall entry in {hive}")
     c.equal(entry.get("DisplayVersion"), built_version(setup), "its version")
@@ -255,6 +274,7 @@ def check_installer(c, s, setup, exe_bytes, all_users):
     c.check(not os.path.exists(unix_folder), "the program's folder is gone",
             str(os.listdir(unix_folder)) if os.path.isdir(unix_folder) else "")
     c.check(not os.path.exists(shortcut), "the shortcut is gone")
+    c.check(not os.path.exists(guide_link), "the guide's shortcut is gone")
     c.equal(s.reg_query(f"{hive}\\{UNINSTALL_KEY}"), None, "the uninstall entry is gone")
     if made_programs:
         c.check(not os.path.exists(local_programs),
@@ -286,10 +306,10 @@ def check_installer_folder(c, s, setup):
 
 
 def check_packages(c, setup, zip_path, work):
-    exe_bytes = check_zip(c, zip_path)
+    zipped = check_zip(c, zip_path)
     with wine_session.WineSession(os.path.join(work, "install"), 1024, 768) as s:
         for all_users in (False, True):
-            check_installer(c, s, setup, exe_bytes, all_users)
+            check_installer(c, s, setup, zipped, all_users)
         check_installer_folder(c, s, setup)
 
 
