@@ -88,6 +88,8 @@ rm -f "$zip_file"
 (cd "$stage" && zip -q -X -9 "$zip_file" tarvelio.exe Pruvodce.html LICENSE.txt NOTICES.txt)
 
 setup=$out/tarvelio-$version-setup.exe
-makensis -V2 -INPUTCHARSET UTF8 "-DVERSION=$version" "-DSTAGE=$stage" "-DICON=$ico" \
+# -WX: a warning is an error. makensis warns, and still builds, where a variable or a function
+# of the script's error handling is never used, or a define it names is missing.
+makensis -V2 -WX -INPUTCHARSET UTF8 "-DVERSION=$version" "-DSTAGE=$stage" "-DICON=$ico" \
   "-DOUTFILE=$setup" "$here/tarvelio.nsi" >&2
 echo "make-packages: $zip_file $setup" >&2

@@ -7,7 +7,9 @@
                                       window, its pixels, the DPI Wine gives it, input, exit status
   test_windows.py packages SETUP ZIP  the zip's files, the teacher's guide among them; the
                                       installer run silently per user and for all users, its
-                                      Start-menu entries, and its uninstaller
+                                      Start-menu entries, and its uninstaller; their statuses
+                                      and logs where a write fails, over a running copy, and
+                                      with an install for the other scope there
   test_windows.py program EXE RENDER_SCREEN RECORDING
                                       tarvelio.exe under wine64: its screen against the native
                                       renderer's at 1024 x 768 and at 144 dpi, the pointer, the
@@ -232,25 +234,41 @@ def check_zip(c, zip_path):
         return {name: z.read(name) for name in ("tarvelio.exe", "Pruvodce.html") if name in names}
 
 
+class Places:
+    """Where an install for one user or for all puts its folder, its Start-menu shortcuts and its
+    Uninstall entry, as the prefix names them (one cmd for all)."""
+
+    def __init__(self, s, all_users):
+        self.hive, self.other = ("HKLM", "HKCU") if all_users else ("HKCU", "HKLM")
+        self.folder, self.programs = s.expand(
+            r"%ProgramW6432%\Tarvelio" if all_users else r"%LOCALAPPDATA%\Programs\Tarvelio",
+            r"%ProgramData%\Microsoft\Windows\Start Menu\Programs" if all_users
+            else r"%APPDATA%\Microsoft\Windows\Start Menu\Programs")
+        self.unix_folder = s.unix_path(self.folder)
+        self.shortcut = os.path.join(s.unix_path(self.programs), "Tarvelio.lnk")
+        self.guide_link = os.path.join(s.unix_path(self.programs), GUIDE_LINK)
+        self.key = f"{self.hive}\\{UNINSTALL_KEY}"
+
+    def files(self):
+        return set(os.listdir(self.unix_folder)) if os.path.isdir(self.unix_folder) else set()
+
+    def shortcuts(self):
+        return [path for path in (self.shortcut, self.guide_link) if os.path.exists(path)]
+
+
 def check_installer(c, s, setup, zipped, all_users):
     mode = "for all users" if all_users else "per user"
     args = ["/S", "/AllUsers"] if all_users else ["/S"]
+    local_programs = s.unix_path(s.expand(r"%LOCALAPPDATA%\Programs")[0])
+    made_programs = not all_users and not os.path.exists(local_programs)
     done = s.wine(s.windows_path(setup), *args, check=False, timeout=300)
     s.wineserver_wait()
     c.equal(done.returncode, 0, f"silent install {mode} succeeds")
 
-    hive, other = ("HKLM", "HKCU") if all_users else ("HKCU", "HKLM")
-    local_programs = s.unix_path(s.expand(r"%LOCALAPPDATA%\Programs")[0])
-    made_programs = not all_users and not os.path.exists(local_programs)
-    folder, programs = s.expand(
-        r"%ProgramW6432%\Tarvelio" if all_users else r"%LOCALAPPDATA%\Programs\Tarvelio",
-        r"%ProgramData%\Microsoft\Windows\Start Menu\Programs" if all_users
-        else r"%APPDATA%\Microsoft\Windows\Start Menu\Programs")
-    unix_folder = s.unix_path(folder)
-    shortcut = os.path.join(s.unix_path(programs), "Tarvelio.lnk")
-    guide_link = os.path.join(s.unix_path(programs), GUIDE_LINK)
-
-    present = set(os.listdir(unix_folder)) if os.path.isdir(unix_folder) else set()
+    at = Places(s, all_users)
+    folder, programs, unix_folder = at.folder, at.programs, at.unix_folder
+    shortcut, guide_link, hive, other = at.shortcut, at.guide_link, at.hive, at.other
+    present = at.files()
     c.equal(present, PACKAGE_FILES | {"uninstall.exe"}, f"files in {folder}")
     for name, what in (("tarvelio.exe", "program"), ("Pruvodce.html", "guide")):
         if name in present:
@@ -305,12 +323,140 @@ def check_installer_folder(c, s, setup):
     c.check(os.path.isdir(os.path.join(kept, "Ucitele")), "a folder that was there before stays")
 
 
+def log_text(s, name):
+    """The installer's or the uninstaller's log in %TEMP% (UTF-16 with a byte-order mark, for
+    Notepad), or "" when there is none."""
+    path = os.path.join(s.unix_path(s.expand("%TEMP%")[0]), name)
+    try:
+        with open(path, "rb") as f:
+            return f.read().decode("utf-16")
+    except FileNotFoundError:
+        return ""
+
+
+def run_setup(s, setup, *args, wait=True):
+    """The installer's exit status; wait=False where a program the test started still runs
+    (the wineserver would wait for it too)."""
+    status = s.status(s.windows_path(setup), *args)
+    if wait:
+        s.wineserver_wait()
+    return status
+
+
+def uninstall(s, at):
+    """The uninstaller as Apps & features runs it: it starts its copy in %TEMP% and returns."""
+    done = s.wine(f"{at.folder}\\uninstall.exe", "/S", check=False, timeout=300)
+    s.wineserver_wait()
+    return done.returncode
+
+
+def check_blocked_folder(c, s, setup):
+    """A file where the program's folder goes: nothing can be written there (a read-only folder
+    does not stop root, which the tests run as). The install fails, says so in its log, and
+    leaves no entry or shortcut pointing at nothing."""
+    at = Places(s, all_users=False)
+    os.makedirs(os.path.dirname(at.unix_folder), exist_ok=True)
+    with open(at.unix_folder, "w") as f:
+        f.write("not a folder\n")
+    try:
+        c.equal(run_setup(s, setup, "/S"), 1603,
+                "a silent install into a folder it cannot make fails")
+        log = log_text(s, "tarvelio-setup.log")
+        c.check(any(at.folder in line and "1603" in line for line in log.splitlines()),
+                r"%TEMP%\tarvelio-setup.log names the folder and the status", log)
+        c.equal(s.reg_query(at.key), None, "no uninstall entry")
+        c.equal(at.shortcuts(), [], "no Start-menu shortcuts")
+    finally:
+        os.remove(at.unix_folder)
+
+
+def check_running_copy(c, s, setup):
+    """Over a copy that runs, neither the installer nor the uninstaller changes anything: the
+    program, an older guide and an older version in the entry stay as they were."""
+    at = Places(s, all_users=False)
+    c.equal(run_setup(s, setup, "/S"), 0, "installed per user, to run")
+    s.wine("reg", "add", at.key, "/v", "DisplayVersion", "/t", "REG_SZ", "/d", "1.0.0.1", "/f")
+    with open(os.path.join(at.unix_folder, "Pruvodce.html"), "wb") as f:
+        f.write(b"older guide")
+
+    def contents(name):
+        path = os.path.join(at.unix_folder, name)
+        if os.path.isfile(path):
+            with open(path, "rb") as f:
+                return f.read()
+        return None
+
+    program, installed = contents("tarvelio.exe"), at.files()
+
+    def unchanged(what):
+        c.check(contents("tarvelio.exe") == program, f"{what}: the program is the one that runs")
+        c.check(contents("Pruvodce.html") == b"older guide", f"{what}: the older guide stays")
+        c.equal(at.files(), installed, f"{what}: every file stays")
+        c.equal((s.reg_query(at.key) or {}).get("DisplayVersion"), "1.0.0.1",
+                f"{what}: the entry keeps the older version")
+        c.equal(len(at.shortcuts()), 2, f"{what}: the shortcuts stay")
+
+    s.launch(f"{at.folder}\\tarvelio.exe")
+    if c.check(s.wait_window("tarvelio.exe") is not None, "the installed program runs",
+               s.program_output()):
+        c.equal(run_setup(s, setup, "/S", wait=False), 32, "a silent install over it ends with 32")
+        log = log_text(s, "tarvelio-setup.log")
+        c.check(any("tarvelio.exe" in line and "32" in line for line in log.splitlines()),
+                "the setup log says the program runs", log)
+        unchanged("install over it")
+
+        # The copy in %TEMP% that Apps & features' command starts writes the log's last line.
+        s.wine("cmd", "/c", r"del %TEMP%\tarvelio-uninstall.log", check=False)
+        s.wine(f"{at.folder}\\uninstall.exe", "/S", check=False)
+        def logged():
+            return "status 32" in log_text(s, "tarvelio-uninstall.log")
+
+        c.check(wine_session.wait_until(60000, logged, 0.5),
+                "a silent uninstall while it runs logs status 32",
+                log_text(s, "tarvelio-uninstall.log"))
+        unchanged("uninstall while it runs")
+        c.equal(s.status(f"{at.folder}\\uninstall.exe", "/S", f"_?={at.folder}"), 32,
+                "the uninstaller run in place (_?=) ends with 32")
+        unchanged("uninstall in place while it runs")
+    s.kill_program()
+    uninstall(s, at)
+    c.check(not os.path.exists(at.unix_folder), "with the program closed, the uninstall removes it")
+
+
+def check_both_scopes(c, s, setup):
+    """One install at a time: a per-user install beside an all-users one changes nothing, and an
+    all-users install takes the user's own one away, so that the program is listed once."""
+    mine, everyone = Places(s, all_users=False), Places(s, all_users=True)
+    c.equal(run_setup(s, setup, "/S", "/AllUsers"), 0, "installed for all users")
+    c.equal(run_setup(s, setup, "/S"), 1638, "a per-user install beside it ends with 1638")
+    log = log_text(s, "tarvelio-setup.log")
+    c.check(any("1638" in line for line in log.splitlines()), "the setup log says why", log)
+    c.equal((s.reg_query(mine.key), mine.files(), mine.shortcuts()), (None, set(), []),
+            "no per-user entry, folder or shortcut")
+    c.equal((s.reg_query(everyone.key) or {}).get("DisplayName"), "Tarvelio",
+            "the all-users entry stays")
+    uninstall(s, everyone)
+
+    c.equal(run_setup(s, setup, "/S"), 0, "installed per user")
+    c.equal(run_setup(s, setup, "/S", "/AllUsers"), 0, "then for all users")
+    c.equal((s.reg_query(mine.key), mine.files(), mine.shortcuts()), (None, set(), []),
+            "the per-user entry, folder and shortcuts are gone")
+    c.equal((everyone.files(), len(everyone.shortcuts())), (PACKAGE_FILES | {"uninstall.exe"}, 2),
+            "the all-users files and shortcuts are there")
+    c.equal((s.reg_query(everyone.key) or {}).get("DisplayName"), "Tarvelio", "the all-users entry")
+    uninstall(s, everyone)
+    c.check(not os.path.exists(everyone.unix_folder), "its uninstall removes it")
+
+
 def check_packages(c, setup, zip_path, work):
     zipped = check_zip(c, zip_path)
     with wine_session.WineSession(os.path.join(work, "install"), 1024, 768) as s:
         for all_users in (False, True):
             check_installer(c, s, setup, zipped, all_users)
         check_installer_folder(c, s, setup)
+        check_blocked_folder(c, s, setup)
+        check_running_copy(c, s, setup)
+        check_both_scopes(c, s, setup)
 
 
 # ------------------------------------------------------------------------------ program

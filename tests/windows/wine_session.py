@@ -86,6 +86,18 @@ class WineSession(Session):
             raise SetupError(f"wine64 {' '.join(args)} gave {done.returncode}: {done.stderr[-2000:]}")
         return done
 
+    def status(self, program, *args, timeout=300):
+        """A Windows program's exit status, whole: wine64's own is its low 8 bits (1603 comes
+        back as 67), cmd's %ERRORLEVEL% has all of it. The program's path has no spaces."""
+        line = " ".join((program,) + args)
+        done = self.wine("cmd", "/v:on", "/c", f"{line} & echo exit status !ERRORLEVEL!",
+                         check=False, timeout=timeout)
+        found = [out.split()[-1] for out in done.stdout.splitlines()
+                 if out.startswith("exit status ")]
+        if not found:
+            raise SetupError(f"no status from {line}: {done.stdout[-500:]} {done.stderr[-500:]}")
+        return int(found[-1])
+
     def wineserver_wait(self, timeout=120):
         """Until every process of the prefix has ended (an NSIS uninstaller, for one, runs a copy
         of itself and returns at once)."""
