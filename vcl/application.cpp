@@ -202,26 +202,38 @@ void TApplication::Place(TForm& form) {
   windowScale_ = zoom_.Scale(FitScale(&form));
   form.SetScale(windowScale_);
   if (form.Position == TPosition::poScreenCenter) {
-    form.Left = screen_.left + (screen_.width - form.ScaledWidth()) / 2;
-    form.Top = screen_.top + (screen_.height - form.ScaledHeight()) / 2;
+    const Rect area = WindowArea();
+    form.Left = area.left + (area.width - form.ScaledWidth()) / 2;
+    form.Top = area.top + (area.height - form.ScaledHeight()) / 2;
     // The caption band goes below the window; where the black there is too narrow for it, the
     // two are centred together (the fit above left room for both).
     const int band = ScaleEdge(CaptionBand::kHeight, windowScale_);
     if (captionsOn_ && &form == captioned_ &&
-        screen_.Bottom() - (form.Top + form.ScaledHeight()) < band) {
-      form.Top = screen_.top + std::max(0, (screen_.height - form.ScaledHeight() - band) / 2);
+        area.Bottom() - (form.Top + form.ScaledHeight()) < band) {
+      form.Top = area.top + std::max(0, (area.height - form.ScaledHeight() - band) / 2);
     }
   }
 }
 
-// The largest scale at which every window that is not maximised (and `also`) fits the screen.
+// The part of the screen the windows that are not maximised are fitted into and centred in: all
+// of it but the strip a page may keep for its own controls.
+Rect TApplication::WindowArea() const {
+  const platform::ReservedEdges reserved = platform::ReservedForPage(captionsOn_);
+  const int top = std::max(0, std::min(reserved.top, screen_.height - 1));
+  const int right = std::max(0, std::min(reserved.right, screen_.width - 1));
+  return {screen_.left, screen_.top + top, screen_.width - right, screen_.height - top};
+}
+
+// The largest scale at which every window that is not maximised (and `also`) fits the screen's
+// window area.
 double TApplication::FitScale(const TForm* also) const {
   double fit = 0;
+  const Rect area = WindowArea();
   const auto consider = [&](const TForm& form) {
     if (form.WindowState == TWindowState::wsMaximized) return;
     const int band = captionsOn_ && &form == captioned_ ? CaptionBand::kHeight : 0;
-    const double f = Zoom::FitScale(form.ClientWidth(), form.ClientHeight() + band, screen_.width,
-                                    screen_.height);
+    const double f =
+        Zoom::FitScale(form.ClientWidth(), form.ClientHeight() + band, area.width, area.height);
     fit = fit == 0 ? f : std::min(fit, f);
   };
   for (const TForm* form : zOrder_) consider(*form);

@@ -156,6 +156,7 @@ class TApplication : public TObject {
   std::optional<int> SoundPosition() const;
   void FollowSound();
   double FitScale(const TForm* also) const;
+  Rect WindowArea() const;
   void ApplyScale();
   std::vector<Layer> Layers() const;
   bool HoldsFirstFrame();

@@ -94,41 +94,68 @@
   }
 
   // The main window on a page of that size as the program places it there: at the largest scale
-  // that fits (its default on a page) and centred; with the captions on, fitted with their band
-  // below it (76 of its pixels: vcl/caption_band.h), and centred together with the band where
-  // the black below would be too narrow for it. Its scale, and the black beside it, above it and
-  // below it (and its band).
-  function windowOnPage(width, height, captions) {
+  // that fits (its default on a page) and centred, in the page less the strip kept for the page's
+  // own controls (`reserve`, {top, right}: none where not given); with the captions on, fitted
+  // with their band below it (76 of its pixels: vcl/caption_band.h), and centred together with
+  // the band where the black below would be too narrow for it. Its scale, and the black beside it
+  // (in the page less the strip), above it (the strip's too) and below it (and its band).
+  function windowOnPage(width, height, captions, reserve) {
     var design = TARVELIO_WINDOW;
     var extra = captions ? 76 : 0;
+    var top = reserve ? reserve.top : 0;
+    width -= reserve ? reserve.right : 0;
+    height -= top;
     var fit = Math.min(width / design.width, height / (design.height + extra));
     var above = (height - design.height * fit) / 2;
     if (above < extra * fit) above = Math.max(0, (height - (design.height + extra) * fit) / 2);
-    return {fit: fit, side: (width - design.width * fit) / 2, above: above,
+    return {fit: fit, side: (width - design.width * fit) / 2, above: top + above,
             below: height - above - (design.height + extra) * fit};
   }
 
+  // Where the page's own controls stand, as a column (`column`: its size) or a row (`row`), with
+  // 8 px around them: in the black margin the window leaves, beside it or above it, where that
+  // has room for them; else in a strip the page keeps for them at the right or at the top,
+  // whichever leaves the window larger, and the program fits the window in the rest
+  // (vcl/platform/web_surface.js: the reserve). Never over the window nor its captions' band.
+  function controlsOnPage(width, height, captions, column, row) {
+    var place = windowOnPage(width, height, captions);
+    var none = {top: 0, right: 0};
+    var columnFits = column.height + 16 <= height, rowFits = row.width + 16 <= width;
+    if (place.side >= place.above ? columnFits && column.width + 16 <= place.side
+        : rowFits && row.height + 16 <= place.above) {
+      return {column: place.side >= place.above, reserve: none};
+    }
+    var right = {top: 0, right: column.width + 16}, top = {top: row.height + 16, right: 0};
+    var atRight = columnFits && (!rowFits || windowOnPage(width, height, captions, right).fit >=
+                                 windowOnPage(width, height, captions, top).fit);
+    return atRight ? {column: true, reserve: right} : {column: false, reserve: top};
+  }
+
   // The page's own controls (the captions, full screen, the teacher's guide, the licences) stand
-  // together in the top right corner of the black margin the window leaves: a column beside the
-  // window, a row above it; hidden where that margin has no room for them, never over the
-  // window. Below a window drawn at less than half its size on a portrait screen, a hint says
+  // together in the top right corner (controlsOnPage says where the window leaves room for
+  // them). Below a window drawn at less than half its size on a portrait screen, a hint says
   // that turning the device helps. The window moves as the captions go on and off (the switch
-  // shows which).
+  // shows which): the program takes the strip for either from here.
   function placePageControls() {
     var corner = document.getElementById('corner');
     var turn = document.getElementById('turn');
     var width = window.innerWidth, height = window.innerHeight;
     var captions = document.getElementById('captions').getAttribute('aria-pressed') === 'true';
-    var place = windowOnPage(width, height, captions);
     var ended = document.body.classList.contains('ended');
     document.getElementById('fullscreen').hidden = !fullscreenEnabled();
     // A hidden element measures 0: each is measured while it shows.
     corner.hidden = false;
-    var column = place.side >= place.above;
-    corner.className = column ? 'column' : '';
-    var fits = column ? corner.offsetWidth + 16 <= place.side
-      : corner.offsetHeight + 16 <= place.above;
-    corner.hidden = halted || ended || !fits;
+    corner.className = 'column';
+    var column = {width: corner.offsetWidth, height: corner.offsetHeight};
+    corner.className = '';
+    var row = {width: corner.offsetWidth, height: corner.offsetHeight};
+    var without = controlsOnPage(width, height, false, column, row);
+    var withCaptions = controlsOnPage(width, height, true, column, row);
+    Module.tarvelioReserve = [without.reserve, withCaptions.reserve];
+    var placed = captions ? withCaptions : without;
+    corner.className = placed.column ? 'column' : '';
+    corner.hidden = halted || ended;
+    var place = windowOnPage(width, height, captions, placed.reserve);
     turn.hidden = false;
     var small = height > width && place.fit < 0.5 && turn.offsetHeight + 16 <= place.below;
     turn.style.top = Math.round(height - place.below + (place.below - turn.offsetHeight) / 2) + 'px';
@@ -474,9 +501,9 @@
   // rather than after it, when the program asks (the single file has them at hand). On a page
   // the program's scale is the largest at which its window fits the page's device pixels
   // (vcl/zoom.cpp; web_surface.cpp's page size), with the captions' band where the address asks
-  // for them, and it draws each picture from the version at or above that scale
-  // (vcl/image.cpp). A wrong guess costs only the fetch of the right set when the program asks
-  // for it.
+  // for them (less the strip the page's controls may take, not measured yet), and it draws each
+  // picture from the version at or above that scale (vcl/image.cpp). A wrong guess costs only the
+  // fetch of the right set when the program asks for it.
   function firstPictures() {
     var size = pageSize();
     var captions = false;

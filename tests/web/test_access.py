@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""The page for a screen reader and a keyboard, in headless chromium at 800 x 600: what the
+"""The page for a screen reader and a keyboard, in headless chromium at 880 x 600: what the
 browser's accessibility tree holds, where Tab goes, and that the page's own slider and buttons
 drive the program as the canvas does (the canvas compared with the desktop's frames); the
 page's captions switch, and the key C.
@@ -128,7 +128,8 @@ def page_for_everyone(driver, base, args):
     pictures = [n for n in nodes if n["role"] in ("image", "img") and n["name"].startswith("Tepelná roztažnost")]
     check(len(pictures) == 1, "the canvas is not an image described in Czech")
 
-    # Tab from the page's start: every item once, in the window's order, then out of the page.
+    # Tab from the page's start: every item once, in the window's order, then the page's own
+    # controls, the captions switch first.
     # The canvas shows the focus cue on the item the page's focus is on: the slider's own, and
     # around each button the frame the slider draws (the desktop, where they take no focus,
     # never shows it).
@@ -146,7 +147,7 @@ def page_for_everyone(driver, base, args):
             web.compare_with_native(web.canvas_rgb(driver), expected,
                                     f"the frame with {what} focused", None, "")
     expected = ["slider Teplota tyče 20", "button Komentář", "button Zastavit komentář",
-                "button Zavřít", "out"]
+                "button Zavřít", "button Captions"]
     check(walk == expected, f"Tab walks {walk}, not {expected}")
     print(f"test_access: Tab walks {walk}")
 
@@ -276,7 +277,7 @@ def captions_switch(driver, base, args):
     finally:
         if czech:
             driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", czech)
-        web.page_at(driver, web.WIDTH, web.HEIGHT, 1)
+        web.page_at(driver, web.PAGE_WIDTH, web.PAGE_HEIGHT, 1)
 
 
 def captions_on_the_canvas(driver, base, args):
@@ -285,14 +286,18 @@ def captions_on_the_canvas(driver, base, args):
     and the stop button takes it away. Meanwhile the live region says nothing new, though the
     slider moves; it says the new reading once the sound has stopped."""
     ui = web.layout.load(args.render_screen)
-    quiet = web.native_render(args.render_screen, "C")
-    sentences = [web.native_render(args.render_screen, "C", f"sound={ms}") for ms in (1000, 6000)]
+    # The window with its band leaves the page's controls room beside it: the program has the
+    # whole page.
+    page = (web.PAGE_WIDTH, web.PAGE_HEIGHT)
+    quiet = web.native_render(args.render_screen, "C", size=page)
+    sentences = [web.native_render(args.render_screen, "C", f"sound={ms}", size=page)
+                 for ms in (1000, 6000)]
     # The rows the captions are drawn in: where either sentence differs from the band without one.
-    rows = [y for y in range(web.HEIGHT) for image in sentences
-            if web.region(image, 0, y, web.WIDTH, 1) != web.region(quiet, 0, y, web.WIDTH, 1)]
+    rows = [y for y in range(page[1]) for image in sentences
+            if web.region(image, 0, y, page[0], 1) != web.region(quiet, 0, y, page[0], 1)]
     if not check(rows, "the desktop with captions on draws no caption at 1 s or 6 s of the sound"):
         return
-    band = lambda image: web.region(image, 0, min(rows), web.WIDTH, max(rows) + 1 - min(rows))
+    band = lambda image: web.region(image, 0, min(rows), page[0], max(rows) + 1 - min(rows))
     shown = lambda expected: band(web.canvas_rgb(driver)) == band(expected)
     # The window as the captions leave it room, to aim the pointer at its buttons.
     left, top, width, _ = web.window_on_screen(quiet)

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The page in the schools' two engines besides Chromium: Firefox (firefox-esr headless, over
 WebDriver BiDi: bidi.py) and WebKit (WebKitGTK's MiniBrowser through WebKitWebDriver on a
-private X server: webkit.py), each at a viewport of 800 x 600 and a device pixel ratio of 1.
+private X server: webkit.py), each at a viewport of 880 x 600 and a device pixel ratio of 1.
 Each opens the served page in Czech and the single file from disk in English, and in each: the
 first frame and the frame after End against the desktop's, a drag of the slider's thumb, the
 commentary handed to the page's audio context on a click, the captions switch and a caption
@@ -34,6 +34,7 @@ except ImportError:  # python3-websocket
 
 check = web.check
 WIDTH, HEIGHT = web.WIDTH, web.HEIGHT
+PAGE = (web.PAGE_WIDTH, web.PAGE_HEIGHT)
 ROOT = os.path.join(HERE, "..", "..")
 
 # Each page in a language: the locale the desktop writes that language's readouts in, and what
@@ -77,11 +78,14 @@ def natives(render_screen, ui, locale):
     """The desktop's first frame, its frame after End, its readouts at 120 °C (written as the
     locale writes numbers), and with the captions on its frame without a sound and 1 s into
     the commentary."""
-    screen = lambda *keys: render(render_screen, WIDTH, HEIGHT, 1, *keys, env={"LC_ALL": locale})
+    screen = lambda *keys, size=(WIDTH, HEIGHT): render(render_screen, *size, 1, *keys,
+                                                        env={"LC_ALL": locale})
     right = ["Right"] * (120 - ui.start_celsius)
+    # With the captions on the window and its band leave the page's controls room beside them:
+    # the program has the whole page.
     return {"start": screen(), "End": screen("End"),
             "120": web.region(screen(*right), *ui.readouts),
-            "captions": screen("C"), "sentence": screen("C", "sound=1000")}
+            "captions": screen("C", size=PAGE), "sentence": screen("C", "sound=1000", size=PAGE)}
 
 
 def frames(engine, url, native, what, shots, name):
@@ -90,7 +94,7 @@ def frames(engine, url, native, what, shots, name):
     state = engine.execute_script(
         "const c = document.getElementById('canvas');"
         "return [innerWidth, innerHeight, devicePixelRatio, c.width, c.height];")
-    check(state == [WIDTH, HEIGHT, 1, WIDTH, HEIGHT], f"{what}: page and canvas {state}")
+    check(state == [*PAGE, 1, *PAGE], f"{what}: page and canvas {state}")
     if shots:
         engine.screenshot(os.path.join(shots, name + "-start.png"))
     web.compare_with_native(web.canvas_rgb(engine), native["start"], f"{what}, the first frame",
@@ -142,9 +146,8 @@ def captions(engine, url, native, what):
     """The page's captions switch is a button, off at the start; pressed, the program turns its
     captions on and the switch shows it pressed. Komentář then shows its first sentence below
     the window as the desktop draws it, and the stop button takes it away; pressed again, the
-    switch turns the captions off. At 800 x 600 the page's corner has no room beside the window
-    and hides its controls: the switch and the window's buttons are pressed as a screen reader
-    presses them."""
+    switch turns the captions off. The switch and the window's buttons are pressed as a screen
+    reader presses them."""
     web.load(engine, url)
     state = lambda: engine.execute_script(
         "const b = document.getElementById('captions');"
@@ -157,10 +160,10 @@ def captions(engine, url, native, what):
     check(web.wait_for(lambda: pressed() == "true", 3), f"{what}: pressed, the captions switch is {state()}")
     # The rows the sentence is drawn in, below the window.
     quiet, sentence = native["captions"], native["sentence"]
-    rows = [y for y in range(HEIGHT)
-            if web.region(sentence, 0, y, WIDTH, 1) != web.region(quiet, 0, y, WIDTH, 1)]
+    rows = [y for y in range(PAGE[1])
+            if web.region(sentence, 0, y, PAGE[0], 1) != web.region(quiet, 0, y, PAGE[0], 1)]
     if check(rows, "the desktop with captions on draws no caption at 1 s of the sound"):
-        band = lambda image: web.region(image, 0, min(rows), WIDTH, max(rows) + 1 - min(rows))
+        band = lambda image: web.region(image, 0, min(rows), PAGE[0], max(rows) + 1 - min(rows))
         press("#access-items button:nth-of-type(1)")
         check(web.wait_for(lambda: band(web.canvas_rgb(engine)) == band(sentence), 4),
               f"{what}: Komentář did not show its first sentence as the desktop draws it")
@@ -174,8 +177,8 @@ def captions(engine, url, native, what):
 def guide(engine, url, page, what, shots, name):
     """The corner's "?" in the page's language: the served page's links the guide's own page,
     to open beside the program (chromium follows it: test_page.py); the single file's shows the
-    guide it carries over the program, and Escape returns to it. At 800 x 600 the corner hides: the "?" is pressed as a screen reader
-    presses it."""
+    guide it carries over the program, and Escape returns to it. The "?" is pressed as a screen
+    reader presses it."""
     web.load(engine, url)
     guide_name, code, label = GUIDES[page.tag]
     link = engine.execute_script(
@@ -259,8 +262,8 @@ def engines():
     """(name, what is missing or None, how to start it) for each engine."""
     firefox_missing = ("python3-websocket" if bidi is None
                        else None if bidi.binary() else "firefox-esr")
-    return (("Firefox", firefox_missing, lambda: bidi.Firefox(WIDTH, HEIGHT)),
-            ("WebKit", webkit.missing(), lambda: webkit.WebKit(WIDTH, HEIGHT)))
+    return (("Firefox", firefox_missing, lambda: bidi.Firefox(*PAGE)),
+            ("WebKit", webkit.missing(), lambda: webkit.WebKit(*PAGE)))
 
 
 def main():

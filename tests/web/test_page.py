@@ -22,9 +22,9 @@ import zlib
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.dirname(HERE)]  # test_web beside it, and common
-from test_web import (FIRST_FRAME, FRAME_SHOWN, WIDTH, HEIGHT, HeldServer, canvas_rgb,  # noqa: E402
-                      check, first_heard, load, native_render, page_frame, pixels_off, run,
-                      serve, wait_for, window_on_screen)
+from test_web import (FIRST_FRAME, FRAME_SHOWN, PAGE_WIDTH, PAGE_HEIGHT, WIDTH, HEIGHT,  # noqa: E402
+                      HeldServer, canvas_rgb, check, first_heard, load, native_render, page_frame,
+                      pixels_off, run, serve, wait_for)
 from common import layout  # noqa: E402
 from common.images import write_ppm  # noqa: E402
 from common.screens import differing_pixels  # noqa: E402
@@ -117,15 +117,15 @@ def single_file(driver, site, native, native_end, ui, shots):
 
 
 def single_file_at_ratio_2(driver, site, render_screen, shots):
-    """tarvelio.html from disk at 800 x 600 @2: its first frame is the desktop's at scale 2 pixel
+    """tarvelio.html from disk at 880 x 600 @2: its first frame is the desktop's at scale 2 pixel
     for pixel, drawn from the larger pictures the file carries, and nothing is fetched."""
     script = before_load(driver, FIRST_FRAME)
     driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                           {"width": WIDTH, "height": HEIGHT, "deviceScaleFactor": 2, "mobile": False})
+                           {"width": PAGE_WIDTH, "height": PAGE_HEIGHT, "deviceScaleFactor": 2, "mobile": False})
     try:
         driver.get("file://" + os.path.abspath(os.path.join(site, "tarvelio.html")))
         came = wait_for(lambda: driver.execute_script("return Boolean(window.firstFrame);"), 10)
-        off = pixels_off(driver, page_frame(render_screen, WIDTH, HEIGHT, 2), first=True) if came else None
+        off = pixels_off(driver, page_frame(render_screen, driver), first=True) if came else None
         print(f"test_page: the single file at @2, {off} pixels of its first frame differ from the desktop's")
         check(off == 0, f"the single file at @2: {off} pixels of its first frame differ from the desktop's")
         fetched = driver.execute_script(
@@ -135,7 +135,7 @@ def single_file_at_ratio_2(driver, site, render_screen, shots):
         shot(driver, shots, "single-file-ratio-2")
     finally:
         forget(driver, script)
-        set_size(driver, WIDTH, HEIGHT)
+        set_size(driver, PAGE_WIDTH, PAGE_HEIGHT)
 
 
 def start_again(driver, base, close, shots):
@@ -307,7 +307,7 @@ def loading_indicator(driver, site, shots):
                 shot(driver, shots, f"loading-{'length' if with_length else 'chunked'}")
                 server.release.set()
                 check(wait_for(lambda: text_of(driver, "status") == "" and driver.execute_script(
-                    "return document.getElementById('canvas').width;") == WIDTH, 30),
+                    "return document.getElementById('canvas').width;") == PAGE_WIDTH, 30),
                     f"{what}: after loading, the indicator stays or the program does not start")
             finally:
                 server.close()
@@ -365,22 +365,117 @@ def over_window(box, width, height):
     return not (box[2] <= window[0] or box[0] >= window[2] or box[3] <= window[1] or box[1] >= window[3])
 
 
-def page_controls(driver, base, shots):
-    """The page's own controls (captions, full screen, licences) stand together where the
-    black margin beside the centred window has room for them, never over the window, also after
-    a resize from a size where they were hidden and with the captions on, and come after the
-    window's controls for Tab; one click on the full-screen toggle makes the page full screen."""
+# The page's own controls and, in CSS pixels, the window (the box of the canvas's pixels that are
+# not black) with its captions' band below it (76 of its pixels) while the captions are on; for
+# each control its box, whether it shows, and whether the point at its middle is its own.
+CONTROLS_AND_WINDOW = """
+const c = document.getElementById('canvas'), ratio = devicePixelRatio;
+const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+let left = c.width, top = c.height, right = -1, bottom = -1;
+for (let y = 0; y < c.height; ++y) {
+  for (let x = 0, i = y * c.width * 4; x < c.width; ++x, i += 4) {
+    if (d[i] | d[i + 1] | d[i + 2]) {
+      if (x < left) left = x;
+      if (x >= right) right = x + 1;
+      if (y < top) top = y;
+      bottom = y + 1;
+    }
+  }
+}
+const captions = document.getElementById('captions').getAttribute('aria-pressed') === 'true';
+const band = captions ? Math.round(76 * (right - left) / 800) : 0;
+const controls = {};
+for (const id of ['captions', 'fullscreen', 'guide', 'licence']) {
+  const e = document.getElementById(id), b = e.getBoundingClientRect(), style = getComputedStyle(e);
+  const at = document.elementFromPoint((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+  controls[id] = {box: [b.left, b.top, b.right, b.bottom],
+                  shown: e.getClientRects().length > 0 && style.visibility === 'visible',
+                  uncovered: at !== null && e.contains(at)};
+}
+return {page: [innerWidth, innerHeight], captions: captions, controls: controls,
+        window: [left / ratio, top / ratio, right / ratio, bottom / ratio],
+        band: [left / ratio, bottom / ratio, right / ratio, (bottom + band) / ratio]};
+"""
+
+
+def controls_off_window(driver, what):
+    """Every page control shows, uncovered, at 44 x 44 CSS px or more, inside the page and off the
+    window and its captions' band (with the captions on); the window is whole. False when one
+    is not."""
+    seen = driver.execute_script(CONTROLS_AND_WINDOW)
+    width, height = seen["page"]
+    window, band = seen["window"], seen["band"]
+    wl, wt, wr, wb = window
+    # A whole window: inside the page, 4 : 3 to a pixel or two of rounding.
+    whole = wr > wl and wb > wt and abs((wr - wl) * 3 - (wb - wt) * 4) <= 8 and \
+        wl >= 0 and wt >= 0 and wr <= width and wb <= height
+    ok = check(whole, f"{what}: the window stands at {window}")
+    for name, control in seen["controls"].items():
+        left, top, right, bottom = box = control["box"]
+        meets = lambda other: left < other[2] and right > other[0] and top < other[3] and bottom > other[1]
+        faults = [fault for fault, bad in (
+            ("hidden", not control["shown"]),
+            ("covered", not control["uncovered"]),
+            ("smaller than 44 x 44", right - left < 44 or bottom - top < 44),
+            ("outside the page", left < 0 or top < 0 or right > width or bottom > height),
+            ("over the window", meets(window)),
+            ("over the captions' band", seen["captions"] and meets(band))) if bad]
+        ok = check(not faults, f"{what}: {name} at {box} is {', '.join(faults)}; the window at {window}"
+                   f"{', its band at ' + str(band) if seen['captions'] else ''}") and ok
+    return ok
+
+
+# Pages of the schools' devices: phones both ways, tablets both ways (iPads at 2 device pixels a
+# CSS pixel), Chromebooks, laptops and larger screens; (width, height, device pixel ratio, mobile).
+DEVICE_PAGES = ((320, 480, 2, True), (480, 320, 2, True), (390, 844, 3, True), (844, 390, 3, True),
+                (768, 1024, 2, True), (1024, 768, 2, True), (820, 1180, 2, True), (1180, 820, 2, True),
+                (1024, 1366, 2, True), (1366, 1024, 2, True), (1280, 800, 1, False),
+                (1366, 768, 1, False), (800, 600, 1, False), (1024, 768, 1, False),
+                (1024, 600, 1, False), (1920, 1080, 1, False))
+
+
+def page_controls(driver, base, render_screen, shots):
+    """The page's own controls (captions, full screen, the guide, the licences) each show as a
+    target of 44 x 44 CSS px or more, uncovered, inside the page and clear of the window and of
+    its captions' band, on every device's page, with the captions off and on, after resizes,
+    inside an LMS's frame and full screen: where the black around the window has no room for
+    them the window is fitted smaller beside the strip they take, and the rest of the page is
+    the desktop's screen of that size pixel for pixel. They come after the window's controls
+    for Tab; one click on the full-screen toggle makes the page full screen."""
+    driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
     try:
-        for width, height, shown in ((800, 600, False), (820, 600, False), (1024, 768, False),
-                                     (800, 800, True), (1024, 600, True)):
-            set_size(driver, width, height)
-            load(driver, base + "/index.html")
-            boxes = [box_of(driver, name) for name in ("corner", "captions", "fullscreen", "licence")]
-            check(all((box is not None) == shown for box in boxes),
-                  f"at {width}x{height} the corner's controls stand at {boxes}")
-            check(not any(box and over_window(box, width, height) for box in boxes),
-                  f"at {width}x{height} a control of the corner {boxes} lies over the window")
-        shot(driver, shots, "page-controls")
+        for width, height, ratio, mobile in DEVICE_PAGES:
+            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                "width": width, "height": height, "deviceScaleFactor": ratio, "mobile": mobile})
+            for address, keys in (("/index.html", ()), ("/index.html?titulky=1", ("C",))):
+                what = f"{width}x{height} @{ratio}{' with the captions' if keys else ''}"
+                load(driver, base + address)
+                controls_off_window(driver, what)
+                off = pixels_off(driver, page_frame(render_screen, driver, *keys))
+                check(off == 0, f"{what}: {off} pixels differ from the desktop's")
+                if (width, height, ratio) in ((1024, 768, 2), (1366, 1024, 2), (390, 844, 3),
+                                              (844, 390, 3)):
+                    shot(driver, shots, f"page-controls-{width}x{height}{'-captions' if keys else ''}")
+    finally:
+        driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+    try:
+        # An LMS shows the page in a frame of 1024 x 768 in a page of its own (here the site's
+        # notices, made into one).
+        set_size(driver, 1280, 900)
+        driver.get(base + "/notices.html")
+        driver.execute_script(
+            "document.body.innerHTML = '<iframe width=1024 height=768 allowfullscreen></iframe>';"
+            "document.querySelector('iframe').src = arguments[0];", base + "/index.html")
+        driver.switch_to.frame(driver.find_element(By.TAG_NAME, "iframe"))
+        try:
+            wait_for(lambda: driver.execute_script(FRAME_SHOWN))
+            time.sleep(0.5)
+            controls_off_window(driver, "in a frame of 1024x768")
+        finally:
+            driver.switch_to.default_content()
+
+        set_size(driver, 1024, 768)
+        load(driver, base + "/index.html")
         # Tab: the slider, the window's three buttons, then the page's own.
         walk = []
         for _ in range(8):
@@ -389,38 +484,35 @@ def page_controls(driver, base, shots):
         check(walk[4:] == ["captions", "fullscreen", "guide", "licence"], f"Tab walks {walk}")
         check(driver.execute_script("return document.getElementById('licence').textContent;")
               == "Licences", "the licence link has no English name")
-        box = boxes[2]
+        box = box_of(driver, "fullscreen")
         click(driver, (box[0] + box[2]) / 2, (box[1] + box[3]) / 2)
         check(wait_for(lambda: driver.execute_script("return document.fullscreenElement !== null;"), 3),
               "a click on the toggle did not make the page full screen")
+        time.sleep(0.3)
+        controls_off_window(driver, "1024x768 full screen")
         driver.execute_script("if (document.fullscreenElement) document.exitFullscreen();")
-        set_size(driver, WIDTH, HEIGHT)
+        set_size(driver, PAGE_WIDTH, PAGE_HEIGHT)
         load(driver, base + "/index.html")
-        for width, height, shown in ((1100, 780, False), (800, 800, True), (1100, 780, False)):
+        for width, height in ((1100, 780), (800, 800), (1024, 768), (1100, 780)):
             set_size(driver, width, height)
             time.sleep(0.3)
-            box = box_of(driver, "corner")
-            check((box is not None) == shown and (box is None or not over_window(box, width, height)),
-                  f"resized to {width}x{height} the corner stands at {box}")
+            controls_off_window(driver, f"resized to {width}x{height}")
 
         # With the captions on the window is fitted with their band below it, and the two are
         # centred together where the black below is too narrow for the band: at 800 x 720 that
-        # leaves too little above the window for the corner, which goes as the key C turns them
-        # on. Beside the window it stays, clear of it.
+        # leaves too little above the window for the corner's row, which the key C moves into a
+        # strip of its own.
         set_size(driver, 800, 720)
         load(driver, base + "/index.html")
-        check(box_of(driver, "corner") is not None, "at 800x720 the corner does not show")
+        controls_off_window(driver, "800x720")
         ActionChains(driver).send_keys("c").perform()
-        check(wait_for(lambda: box_of(driver, "corner") is None, 2),
-              f"at 800x720 with the captions on the corner stands at {box_of(driver, 'corner')}")
-        set_size(driver, 1024, 600)
-        load(driver, base + "/index.html?titulky=1")
-        box, window = box_of(driver, "corner"), window_on_screen(canvas_rgb(driver))
-        check(box is not None and box[0] >= window[0] + window[2],
-              f"at 1024x600 with the captions on the corner stands at {box}, the window at {window}")
+        time.sleep(0.5)
+        controls_off_window(driver, "800x720 after C")
+        check(pixels_off(driver, page_frame(render_screen, driver, "C")) == 0,
+              "800x720 after C: the page is not the desktop's")
     finally:
         driver.execute_script("if (document.fullscreenElement) document.exitFullscreen();")
-        set_size(driver, WIDTH, HEIGHT)
+        set_size(driver, PAGE_WIDTH, PAGE_HEIGHT)
 
 
 def sound_playing(driver):
@@ -469,7 +561,7 @@ def phone(driver, base, ui, shots):
             check(wait_for(done, 3), f"a finger 10 CSS px {what}, at {at}, did not take it")
     finally:
         driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
-        set_size(driver, WIDTH, HEIGHT)
+        set_size(driver, PAGE_WIDTH, PAGE_HEIGHT)
         forget(driver, czech)
 
 
@@ -493,7 +585,7 @@ def notices_in_single_file(driver, site, shots):
         time.sleep(0.3)
         check(canvas_rgb(driver) == before, "the keys for the notices moved the slider")
     finally:
-        set_size(driver, WIDTH, HEIGHT)
+        set_size(driver, PAGE_WIDTH, PAGE_HEIGHT)
 
 
 # The guide as each language's page names it: its Markdown and the "?" button's name.
@@ -616,7 +708,7 @@ def teachers_guide(driver, base, site, shots):
                 "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
             forget(driver, czech)
     finally:
-        set_size(driver, WIDTH, HEIGHT)
+        set_size(driver, PAGE_WIDTH, PAGE_HEIGHT)
 
 
 def installable_offline(driver, site, ui, shots):
@@ -660,7 +752,7 @@ def installable_offline(driver, site, ui, shots):
               f"with the server gone the ? opened {seen}")
     finally:
         forget(driver, czech)
-        set_size(driver, WIDTH, HEIGHT)
+        set_size(driver, PAGE_WIDTH, PAGE_HEIGHT)
 
 
 def page_around(driver, base, args):
@@ -679,7 +771,7 @@ def page_around(driver, base, args):
     without_webassembly(driver, base, args.site, args.shots)
     loading_indicator(driver, args.site, args.shots)
     failed_start(driver, args.site, args.shots)
-    page_controls(driver, base, args.shots)
+    page_controls(driver, base, args.render_screen, args.shots)
     phone(driver, base, layout.load(args.render_screen), args.shots)
     notices_in_single_file(driver, args.site, args.shots)
     teachers_guide(driver, base, args.site, args.shots)

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The page in a real browser: Debian's headless chromium through chromedriver, at a viewport of
-800 x 600 and a device pixel ratio of 1, where the canvas must be the desktop's main window
-pixel for pixel, at the start and after End.
+880 x 600 and a device pixel ratio of 1, where the canvas, less the strip the page keeps for its
+own controls, must be the desktop's main window pixel for pixel, at the start and after End.
 
 usage: test_web.py SITE_DIR RENDER_SCREEN [--shots DIR]
 RENDER_SCREEN renders the desktop's frames to compare with, and tells where the controls are
@@ -38,20 +38,55 @@ except ImportError:
     sys.exit(77)
 
 WIDTH, HEIGHT = 800, 600
+# The page the checks run in: the window at scale 1 and, at its right, the strip the page keeps
+# for its own controls where the black around the window has no room for them (a column 64 px
+# wide with 8 px around it: web/shell.html, web/loader.js).
+PAGE_WIDTH, PAGE_HEIGHT = WIDTH + 80, HEIGHT
 checks = Checks()  # one run's verdicts, whichever of the browser tests runs
 check = checks.check
 
 
+# The part of the canvas the program places its window in, [left, top, width, height] in canvas
+# pixels (AREA_IMAGE: its pixels, or those of the first frame): all of it but the strip the
+# page keeps for its own controls with the captions as they are now (Module.tarvelioReserve, as
+# web_surface.js reads it). It is the desktop's screen of that size.
+AREA = """
+const c = document.getElementById('canvas');
+const on = document.getElementById('captions').getAttribute('aria-pressed') === 'true';
+const kept = (Module.tarvelioReserve || [])[on ? 1 : 0] || {top: 0, right: 0};
+const top = Math.ceil(kept.top * devicePixelRatio), right = Math.ceil(kept.right * devicePixelRatio);
+const area = [0, top, c.width - right, c.height - top];
+"""
+AREA_IMAGE = AREA + """
+const areaImage = (first) => {
+  const [x, y, w, h] = area;
+  if (!first) return c.getContext('2d').getImageData(x, y, w, h);
+  const f = window.firstFrame;
+  if (!f) return null;
+  const out = new ImageData(w, h);
+  for (let r = 0; r < h; ++r) {
+    out.data.set(f.data.subarray(((y + r) * f.width + x) * 4, ((y + r) * f.width + x + w) * 4), r * w * 4);
+  }
+  return out;
+};
+"""
+
+
 def canvas_rgb(driver):
-    """The canvas's own pixels (what putImageData wrote), as RGB bytes."""
+    """The canvas's own pixels (what putImageData wrote) where the program places its window,
+    as RGB bytes."""
     rgba = driver.execute_script(
-        "const c = document.getElementById('canvas');"
-        "const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;"
+        AREA_IMAGE + "const image = areaImage(false), d = image.data;"
         "let s = ''; for (let i = 0; i < d.length; i += 4)"
         "  s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);"
-        "return [c.width, c.height, btoa(s)];"
+        "return [image.width, image.height, btoa(s)];"
     )
     return rgba[0], rgba[1], base64.b64decode(rgba[2])
+
+
+def window_area(driver):
+    """[left, top, width, height] of the canvas where the program places its window."""
+    return driver.execute_script(AREA + "return area;")
 
 
 def region(image, x, y, w, h):
@@ -68,9 +103,10 @@ def window_on_screen(image):
     return min(xs), min(ys), max(xs) + 1 - min(xs), max(ys) + 1 - min(ys)
 
 
-def native_render(render_screen, *keys):
-    """The desktop's main window at scale 1 after the given keys, from the native renderer."""
-    return render(render_screen, WIDTH, HEIGHT, 1, *keys)
+def native_render(render_screen, *keys, size=(WIDTH, HEIGHT)):
+    """The desktop's main window at scale 1 after the given keys, from the native renderer, on a
+    screen of that size (by default the window's)."""
+    return render(render_screen, *size, 1, *keys)
 
 
 def compare_with_native(image, native, what, shots, name):
@@ -150,12 +186,12 @@ def open_browser():
     options = webdriver.ChromeOptions()
     options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
     for arg in ("--headless=new", "--no-sandbox", "--force-device-scale-factor=1",
-                f"--window-size={WIDTH},{HEIGHT}", "--lang=cs",
+                f"--window-size={PAGE_WIDTH},{PAGE_HEIGHT}", "--lang=cs",
                 "--autoplay-policy=no-user-gesture-required"):
         options.add_argument(arg)
     driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
     driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                           {"width": WIDTH, "height": HEIGHT, "deviceScaleFactor": 1, "mobile": False})
+                           {"width": PAGE_WIDTH, "height": PAGE_HEIGHT, "deviceScaleFactor": 1, "mobile": False})
     driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": AUDIO_TAP})
     return driver
 
@@ -574,18 +610,15 @@ def memory_at_large_sizes(driver, url):
         check(again <= resized + MiB, f"three more round trips took the memory from"
               f" {resized / MiB:.1f} to {again / MiB:.1f} MiB")
     finally:
-        page_at(driver, WIDTH, HEIGHT, 1)
+        page_at(driver, PAGE_WIDTH, PAGE_HEIGHT, 1)
 
 
 # The canvas's pixels, or those of the first frame the page put (FIRST_FRAME), compared row by row
 # in the page with the rows of an expected picture: a frame of millions of pixels is not carried
 # over to the test whole (seconds), only the CRC-32 of each row's R G B bytes, and then the rows
 # that differ, to count their pixels.
-ROW_CRCS = """
-const image = arguments[0] ? window.firstFrame : (() => {
-  const c = document.getElementById('canvas');
-  return c.getContext('2d').getImageData(0, 0, c.width, c.height);
-})();
+ROW_CRCS = AREA_IMAGE + """
+const image = areaImage(arguments[0]);
 if (!image) return null;
 const table = new Int32Array(256);
 for (let n = 0; n < 256; ++n) {
@@ -606,11 +639,8 @@ for (let y = 0; y < image.height; ++y) {
 }
 return [image.width, image.height, crcs];
 """
-ROW_RGB = """
-const image = arguments[0] ? window.firstFrame : (() => {
-  const c = document.getElementById('canvas');
-  return c.getContext('2d').getImageData(0, 0, c.width, c.height);
-})();
+ROW_RGB = AREA_IMAGE + """
+const image = areaImage(arguments[0]);
 const d = image.data, row = arguments[1] * image.width * 4;
 let s = '';
 for (let i = row; i < row + image.width * 4; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
@@ -662,10 +692,12 @@ def pixels_off(driver, expected, first=False):
     return None if places is None else len(places)
 
 
-def page_frame(render_screen, width, height, ratio):
-    """The desktop's frame as the page at that size and device pixel ratio shows it: the screen
-    is the page in device pixels, and the window takes the largest scale that fits it."""
-    return render(render_screen, round(width * ratio), round(height * ratio), 100)
+def page_frame(render_screen, driver, *keys):
+    """The desktop's frame (after the keys) as the page at its size and device pixel ratio shows
+    it: the screen is the part of the page the window is placed in, in device pixels, and the
+    window takes the largest scale that fits it."""
+    _, _, width, height = window_area(driver)
+    return render(render_screen, width, height, 100, *keys)
 
 
 def pictures_fetched(driver):
@@ -691,24 +723,25 @@ def frames_at_pixel_ratios(driver, url, render_screen):
                 "width": width, "height": height, "deviceScaleFactor": ratio, "mobile": mobile})
             load(driver, url)
             check(drawn_at(driver, width, height, ratio), f"{what}: no frame")
-            off = pixels_off(driver, page_frame(render_screen, width, height, ratio))
+            off = pixels_off(driver, page_frame(render_screen, driver))
             print(f"test_web: {what}, {off} pixels differ from the desktop's")
             check(off == 0, f"{what}: {off} pixels differ from the desktop's")
             check(pictures_fetched(driver) == fetched, f"{what}: fetched {pictures_fetched(driver)}")
 
         # Resized (as a browser's zoom does it too), the page that started at scale 1.
-        page_at(driver, WIDTH, HEIGHT, 1)
+        page_at(driver, PAGE_WIDTH, PAGE_HEIGHT, 1)
         load(driver, url)
         for width, height, ratio, fetched in ((1600, 1200, 1, ["obrazky@2x.bin"]),
                                               (1920, 1080, 2, ["obrazky@2x.bin", "obrazky@3x.bin"])):
             what = f"resized to {width} x {height} @{ratio}"
             page_at(driver, width, height, ratio)
-            expected = page_frame(render_screen, width, height, ratio)
+            drawn_at(driver, width, height, ratio)
+            expected = page_frame(render_screen, driver)
             check(wait_for(lambda: pixels_off(driver, expected) == 0, 10),
                   f"{what}: {pixels_off(driver, expected)} pixels differ from the desktop's")
             check(pictures_fetched(driver) == fetched, f"{what}: fetched {pictures_fetched(driver)}")
     finally:
-        page_at(driver, WIDTH, HEIGHT, 1)
+        page_at(driver, PAGE_WIDTH, PAGE_HEIGHT, 1)
 
 
 class HeldServer:
@@ -757,16 +790,15 @@ class PictureServer(HeldServer):
 
 
 def pictures_arriving_late(driver, site, render_screen, ui):
-    """At 800 x 600 @2 the program does not show its first frame while the pictures for scale 2
-    are on their way: it is the desktop's at that scale, pixel for pixel, as they come. Where they
-    cannot be had the first frame comes all the same, the pictures drawn from their own pixels
-    and all else the desktop's."""
-    expected = page_frame(render_screen, WIDTH, HEIGHT, 2)
+    """At 880 x 600 @2 (the window at scale 2) the program does not show its first frame while
+    the pictures for scale 2 are on their way: it is the desktop's at that scale, pixel for
+    pixel, as they come. Where they cannot be had the first frame comes all the same, the
+    pictures drawn from their own pixels and all else the desktop's."""
     identifier = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": FIRST_FRAME})["identifier"]
     driver.execute_cdp_cmd("Network.enable", {})
     driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
     driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})
-    page_at(driver, WIDTH, HEIGHT, 2)
+    page_at(driver, PAGE_WIDTH, PAGE_HEIGHT, 2)
     try:
         server = PictureServer(site)
         try:
@@ -781,6 +813,7 @@ def pictures_arriving_late(driver, site, render_screen, ui):
             server.release.set()
             check(wait_for(lambda: driver.execute_script("return Boolean(window.firstFrame);"), 10),
                   "pictures held: no first frame once they came")
+            expected = page_frame(render_screen, driver)
             off = pixels_off(driver, expected, first=True)
             print(f"test_web: the first frame with its pictures late, {off} pixels differ from the desktop's")
             check(off == 0, f"the first frame with its pictures late: {off} pixels differ from the desktop's")
@@ -813,7 +846,7 @@ def pictures_arriving_late(driver, site, render_screen, ui):
         finally:
             server.close()
     finally:
-        page_at(driver, WIDTH, HEIGHT, 1)
+        page_at(driver, PAGE_WIDTH, PAGE_HEIGHT, 1)
         driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": identifier})
         driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": False})
         driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": False})
@@ -873,7 +906,8 @@ def program_in_page(driver, base, args):
     state = driver.execute_script(
         "const c = document.getElementById('canvas');"
         "return [innerWidth, innerHeight, devicePixelRatio, c.width, c.height, document.title];")
-    check(state == [WIDTH, HEIGHT, 1, WIDTH, HEIGHT, "Lumiraks - Tarvelio"], f"page state {state}")
+    check(state == [PAGE_WIDTH, PAGE_HEIGHT, 1, PAGE_WIDTH, PAGE_HEIGHT, "Lumiraks - Tarvelio"],
+          f"page state {state}")
     compare_with_native(canvas_rgb(driver), native, "the first frame", args.shots, "start")
     ActionChains(driver).send_keys(Keys.END).perform()
     time.sleep(0.3)

@@ -142,6 +142,16 @@ void ShowComposed(std::span<const Rect> areas, const ComposePart& compose);
 // after Initialize.
 Scaling DisplayScaling();
 
+// How far in from the surface's top and right edges the windows that are not maximised are
+// placed: a page keeps a strip there for its own controls where the black around the window
+// would have no room for them (with the captions' band below the window or without it). The
+// desktop keeps none.
+struct ReservedEdges {
+  int top = 0;
+  int right = 0;
+};
+ReservedEdges ReservedForPage(bool captions);
+
 void SetCursor(TCursor cursor);
 
 // A modal error box; false when none can be shown. It may be called before Initialize or after

@@ -200,6 +200,10 @@ Scaling DisplayScaling() {
   return {Scaling::Mode::Desktop, native::DesktopScale()};
 }
 
+ReservedEdges ReservedForPage(bool /*captions*/) {
+  return {};
+}
+
 void SetCursor(TCursor cursor) {
   static SDL_Cursor* hand = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
   static SDL_Cursor* arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);

@@ -21,6 +21,9 @@
 //                               web_resources.js asks it (AwaitResource)
 //     tarvelioFirstFrame()      what the served page does once the program has shown its first
 //                               frame; web_surface.js calls it once that frame is on the canvas
+//     tarvelioReserve           [without the captions, with them]: each {top, right}, the CSS
+//                               pixels of the strip kept for the page's own controls (0: none);
+//                               web_surface.js reads it (ReservedForPage)
 //   web_surface.js
 //     tarvelioContext           the canvas's 2D context, made by the loader as it readies the
 //                               canvas while the module comes (else for the first pixels)

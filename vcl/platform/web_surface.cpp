@@ -1,7 +1,7 @@
 // The surface in a web page: the page is the screen, and the canvas covers it at the device's
-// pixel ratio, black until the first frame. Also the page's title, the pointer's shape, the page's
-// error box, what the browser's language says and the options in the page's address. The
-// JavaScript is web_surface.js.
+// pixel ratio, black until the first frame; the strip the page keeps for its own controls. Also
+// the page's title, the pointer's shape, the page's error box, what the browser's language says
+// and the options in the page's address. The JavaScript is web_surface.js.
 // Built only by emscripten (the desktop build takes sdl_surface.cpp instead).
 #include <algorithm>
 #include <cmath>
@@ -20,6 +20,8 @@ void tarvelio_set_title(const char* title);
 double tarvelio_pixel_ratio();
 int tarvelio_page_width();
 int tarvelio_page_height();
+int tarvelio_reserved_top(int captions);
+int tarvelio_reserved_right(int captions);
 void tarvelio_write_decimal_separator(char* out, int size);
 int tarvelio_write_page_option(const char* name, char* out, int size);
 void tarvelio_fit_canvas(int width, int height);
@@ -124,6 +126,10 @@ void ShowComposed(std::span<const Rect> areas, const ComposePart& compose) {
 // The page is the screen: the main window takes the largest scale that fits it.
 Scaling DisplayScaling() {
   return {Scaling::Mode::Fill, 1.0};
+}
+
+ReservedEdges ReservedForPage(bool captions) {
+  return {tarvelio_reserved_top(captions ? 1 : 0), tarvelio_reserved_right(captions ? 1 : 0)};
 }
 
 void SetCursor(TCursor cursor) {

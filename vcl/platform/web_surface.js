@@ -19,6 +19,19 @@ mergeInto(LibraryManager.library, {
     return window.innerHeight;
   },
 
+  // The strip the loader keeps for the page's own controls at the top or at the right, with the
+  // captions on or off (Module.tarvelioReserve, in CSS pixels), in the canvas's pixels: the
+  // device pixels it touches, so no window pixel lies under a control.
+  tarvelio_reserved_top: function (captions) {
+    var reserve = Module.tarvelioReserve;
+    return reserve ? Math.ceil(reserve[captions].top * (window.devicePixelRatio || 1)) : 0;
+  },
+
+  tarvelio_reserved_right: function (captions) {
+    var reserve = Module.tarvelioReserve;
+    return reserve ? Math.ceil(reserve[captions].right * (window.devicePixelRatio || 1)) : 0;
+  },
+
   // What the page's language writes between whole and decimal part (Czech: a comma), as the
   // page's loader learnt it from the browser while the module downloaded (loader.js); nothing
   // when it could not say.
