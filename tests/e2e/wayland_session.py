@@ -394,9 +394,10 @@ class WestonSession(WaylandSession):
                                                start_new_session=True)
         self._wait_for_socket("weston", log)
         if self.backend == "x11":
-            # The desktop shell has drawn its background and panel: weston is ready for clients.
+            # weston has repainted its output once (black: the desktop shell fades in after it):
+            # it takes clients, and knows its output's place for the pointer (park_pointer).
             if not wait_until(10000, lambda: self.grab().data.strip(b"\0") != b"", 0.1):
-                raise CompositorUnavailable(f"weston's desktop shell drew nothing:\n{_tail(log)}")
+                raise CompositorUnavailable(f"weston drew nothing on its window:\n{_tail(log)}")
             self.park_pointer()
         print(f"# weston on {self.socket} ({self.backend} backend, X server "
               f"{self.host.env['DISPLAY']}) at {self.width}x{self.height}, scale {self.scale}",
@@ -404,6 +405,18 @@ class WestonSession(WaylandSession):
 
     def grab(self):
         return self.host.grab()
+
+    def park_pointer(self):
+        """Parks the pointer, then makes weston learn where it is. weston 10's X11 backend
+        takes the pointer's place from an EnterNotify through the output's inverse matrix,
+        which it first works out at the output's first repaint, and its window maps under the
+        X pointer before that: the place comes out NaN (a debugger shows notify_pointer_focus
+        given -nan), so weston's pointer sits at (0, 0), where it draws the arrow a client
+        sets. Motion reaches it as moves from the last place (the first one NaN too), clamped
+        to the output, so it never catches up with the X pointer and a click lands off. A
+        crossing after the first frame gives it an EnterNotify it converts right."""
+        super().park_pointer()
+        self.host.pointer.cross(self.width - 1, self.height - 1)
 
     def move_pointer(self, x, y):
         """To a device pixel of the output: a pixel of weston's window."""

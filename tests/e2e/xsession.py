@@ -290,7 +290,8 @@ class _CursorImage(ctypes.Structure):
 
 
 class PointerControl:
-    """A connection of the checker's own to the server, for what only XFixes tells or does.
+    """A connection of the checker's own to the server, for what only XFixes tells or does,
+    and for crossing events made on purpose.
 
     Xvfb draws the pointer into its framebuffer (screenshots through the server leave it out):
     hiding it keeps it out of every pixel read here for as long as this client stays
@@ -310,6 +311,12 @@ class PointerControl:
         xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         xlib.XFree.argtypes = [ctypes.c_void_p]
         xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        xlib.XCreateWindow.restype = ctypes.c_ulong
+        xlib.XCreateWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 \
+            + [ctypes.c_uint] * 3 + [ctypes.c_int, ctypes.c_uint, ctypes.c_void_p, ctypes.c_ulong,
+                                     ctypes.c_void_p]
+        for name in ("XMapWindow", "XDestroyWindow"):
+            getattr(xlib, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
         xfixes.XFixesQueryVersion.argtypes = [ctypes.c_void_p] + [ctypes.POINTER(ctypes.c_int)] * 2
         xfixes.XFixesHideCursor.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
         xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(_CursorImage)
@@ -325,6 +332,20 @@ class PointerControl:
 
     def hide(self):
         self._xfixes.XFixesHideCursor(self._display, self._xlib.XDefaultRootWindow(self._display))
+        self._xlib.XSync(self._display, 0)
+
+    def cross(self, x, y):
+        """Crossing events for the window under the pointer, standing at the pixel (x, y): an
+        input-only window (no pixels) of this connection's own is mapped over that pixel and
+        taken away again, so that window gets a LeaveNotify and then an EnterNotify at the
+        pointer's place, as if the pointer had left it and come back."""
+        root = self._xlib.XDefaultRootWindow(self._display)
+        input_only = 2  # the window class: nothing drawn, nothing exposed under it
+        window = self._xlib.XCreateWindow(self._display, root, x, y, 1, 1, 0, 0, input_only,
+                                          None, 0, None)
+        self._xlib.XMapWindow(self._display, window)
+        self._xlib.XSync(self._display, 0)
+        self._xlib.XDestroyWindow(self._display, window)
         self._xlib.XSync(self._display, 0)
 
     def shape(self):
