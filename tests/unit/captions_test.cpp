@@ -223,6 +223,42 @@ TEST_F(CaptionedScreen, TheNextCueIsDueWhenItsSentenceStarts) {
   EXPECT_FALSE(app.NextTimerDue());
 }
 
+// The sound's position is what its output has played: a wake at the next cue's start can find
+// the sound short of it, stalled. The band then keeps the sentence heard and looks again soon,
+// not at once over and over.
+TEST_F(CaptionedScreen, AStalledSoundIsLookedAtAgainAndItsNextCueWaitsForIt) {
+  using std::chrono::milliseconds;
+  Press(Key::C);
+  const Cue first = Commentary().at(0);
+  const Cue second = Commentary().at(1);
+  SoundAt(Middle(0));
+  const Canvas firstShown = Screen();
+  bool outside = true;
+  auto wait = [this] {
+    const auto due = app.NextTimerDue();
+    return due ? std::chrono::duration_cast<milliseconds>(*due - vcl::TApplication::Clock::now())
+                     .count()
+               : -1;
+  };
+  EXPECT_NEAR(static_cast<double>(wait()), first.endMs - Middle(0), 20);
+
+  // Woken where the cue ends by the clock, the sound stands 5 ms short of it, and stays there.
+  soundMs_ = first.endMs - 5;
+  app.RunDueTimers(*app.NextTimerDue());
+  EXPECT_EQ(Changed(Screen(), firstShown, {}, &outside), 0) << "the cue went before its end";
+  EXPECT_NEAR(static_cast<double>(wait()), 10, 10) << "the sound moved: it looks again soon";
+  for (int look = 0; look < 3; ++look) {
+    app.RunDueTimers(*app.NextTimerDue());
+    EXPECT_EQ(Changed(Screen(), firstShown, {}, &outside), 0) << look;
+    EXPECT_NEAR(static_cast<double>(wait()), vcl::TApplication::kStalledLookMs, 20)
+        << "a stalled sound is looked at as often as a moving one: " << look;
+  }
+  soundMs_ = second.startMs + 1;
+  app.RunDueTimers(*app.NextTimerDue());
+  EXPECT_GT(Changed(Screen(), firstShown, app.CaptionBounds(), &outside), 500) << "resumed";
+  EXPECT_NEAR(static_cast<double>(wait()), second.endMs - second.startMs - 1, 20);
+}
+
 TEST_F(CaptionedScreen, TheLiveTextWaitsWhileTheCommentaryPlays) {
   app.UpdateAccessibility();
   const std::string quiet = app.Accessibility().liveText;
