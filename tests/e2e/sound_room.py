@@ -12,7 +12,7 @@ import subprocess
 import threading
 import time
 
-from xsession import SetupError, wait_until
+from xsession import SetupError, end_process, wait_until
 
 TOOLS = ("pulseaudio", "pactl", "pacat")
 RATE = 44100  # the commentary's, so that the room records it sample for sample
@@ -90,14 +90,8 @@ class Room:
 
     def close(self):
         for process in (self._recorder, self._server):
-            if process is None:
-                continue
-            process.terminate()
-            try:
-                process.wait(timeout=3)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+            if process is not None:
+                end_process(process)
         self._recorder = self._server = None
 
 
