@@ -112,10 +112,11 @@ class SdlAudioOutput final : public PulledAudioOutput {
     return state.device != 0;
   }
 
-  // The buffer SDL's thread last filled. Measured on PulseAudio 16 with a null sink (SDL 2.26.5,
-  // 1024-frame buffers, the room recorded with pacat): the frames given ran 1280 to 2300 ahead
-  // of those recorded, recording's own delay included; while the sink was suspended for 3 s
-  // the callback stopped with the sound and went on where it stood.
+  // The buffer SDL's thread last filled: what it surely holds, as SDL tells no more. Measured on
+  // PulseAudio 16 with a null sink (SDL 2.26.5, 1024-frame buffers, the sink's monitor recorded
+  // with pacat): the frames given ran 1280 to 2300 ahead of those recorded, the recording's own
+  // delay included, so the count runs at most some 30 ms ahead of the sound; while the sink was
+  // suspended for 3 s the callback stopped with the sound and went on where it stood.
   std::optional<int> HeldFrames() override {
     ForgetDeviceIfSdlQuit();
     if (state.device == 0 || state.heldFrames < 0) return std::nullopt;
