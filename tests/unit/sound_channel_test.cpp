@@ -466,6 +466,7 @@ TEST(SoundChannelPulled, ThePositionFollowsWhatTheDeviceHasPlayed) {
   output.held = 441;  // 10 ms
   vcl::SoundChannel channel(output.Output(), output.Loop());
   const auto stereo = MakeWave(Samples(2 * 44100), 44100, 2);  // 1000 ms
+  const Clock::time_point played = Clock::now();
   channel.Play(stereo);
   const Clock::time_point later = Clock::now() + milliseconds(5000);  // the clock bounds nothing
   EXPECT_EQ(channel.PositionMs(later), 0) << "nothing played yet, however long since the start";
@@ -474,7 +475,10 @@ TEST(SoundChannelPulled, ThePositionFollowsWhatTheDeviceHasPlayed) {
   output.Pull(2 * 4410);
   EXPECT_EQ(channel.PositionMs(later), 100);
   EXPECT_EQ(channel.PositionMs(later + milliseconds(3000)), 100) << "the device stopped pulling";
-  EXPECT_LT(channel.PositionMs(Clock::now()).value_or(1000), 100) << "ahead of the clock";
+  const Clock::time_point now = Clock::now();
+  EXPECT_LE(channel.PositionMs(now).value_or(1000),
+            std::chrono::duration_cast<milliseconds>(now - played).count())
+      << "ahead of the time since the start";
   output.Pull(2 * (44100 - 4410 - 441));
   EXPECT_EQ(channel.PositionMs(later), 990) << "the last 10 ms are still in the device";
   output.Pull(2 * 441);
