@@ -37,6 +37,9 @@ packages=(
   x11-apps
   # sound checks
   sox
+  # ... and a sound server to play through headless: its null sink suspended while the
+  # commentary plays, what it heard recorded (pactl, pacat)
+  pulseaudio pulseaudio-utils
   # the Debian package and the checks of its launcher, metadata and manual pages
   dpkg-dev desktop-file-utils appstream lintian man-db
   # the icon's drawing (assets/make_icon.py)

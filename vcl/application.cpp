@@ -324,17 +324,22 @@ Rect TApplication::CaptionBounds() const {
   return CaptionBand::BoundsBelow(BoundsOf(*captioned_), windowScale_, screen_);
 }
 
-// Shows the cue where the sound is, and wakes the loop when the next one is due: nothing runs
-// while no sound plays.
+// Shows the cue where the sound is, and wakes the loop when the next one is due if the sound
+// goes on from here: nothing runs while no sound plays. The position is what the output has
+// played, so a wake can find the sound short of the change (an output that stalls, a sound
+// server that suspends it): it looks again then, not sooner than kStalledLookMs while the sound
+// stands still, rather than spin on a boundary it stopped just short of.
 void TApplication::FollowSound() {
   const std::optional<int> ms = captionsOn_ ? SoundPosition() : std::nullopt;
   if (captions_.ShowAt(ms)) Damage(CaptionBounds());
+  const bool stalled = ms && ms == lastSoundLook_;
+  lastSoundLook_ = ms;
   const std::optional<int> next = ms ? captions_.NextChangeAfter(*ms) : std::nullopt;
   if (!next) {
     captionChange_.Stop();
     return;
   }
-  captionChange_ = StartTimer(std::max(*next, 10), 0, [this] {
+  captionChange_ = StartTimer(std::max(*next, stalled ? kStalledLookMs : 10), 0, [this] {
     FollowSound();
     return false;
   });

@@ -120,6 +120,10 @@ class TApplication : public TObject {
   bool CaptionsOn() const { return captionsOn_; }
   // Where the sound is (vcl::SoundPositionMs); tests and renderings set a clock of their own.
   void SetSoundClock(std::function<std::optional<int>()> clock);
+  // How soon the captions look again at a sound that has not moved since they last looked (its
+  // output plays nothing): soon enough that a resumed sound's cue shows at once to the eye, seldom
+  // enough that a long stall costs nothing.
+  static constexpr int kStalledLookMs = 50;
   // The band's place on the screen now; empty while captions are off.
   Rect CaptionBounds() const;
 
@@ -186,7 +190,8 @@ class TApplication : public TObject {
   const TForm* captioned_ = nullptr;  // the form the band is below
   bool captionsOn_ = false;
   std::function<std::optional<int>()> soundClock_;
-  TimerHandle captionChange_;  // due when the cue shown next differs
+  TimerHandle captionChange_;         // due when the cue shown next differs
+  std::optional<int> lastSoundLook_;  // where the sound was when the captions last looked
   platform::AccessibilityDescription accessibility_;
 };
 

@@ -54,6 +54,7 @@ void SoundChannel::Start(std::span<const std::uint8_t> wave) noexcept {
     }
     const auto frames = static_cast<std::int64_t>(sound.samples.size()) / sound.format.channels;
     durationMs_ = static_cast<int>(frames * 1000 / sound.format.rate);
+    soundFormat_ = sound.format;
     started_ = Clock::now();
     if (auto* const* queued = std::get_if<QueuedAudioOutput*>(&output_)) {
       (*queued)->Play(sound.format, sound.samples);
@@ -74,6 +75,7 @@ void SoundChannel::StartPulled(PulledAudioOutput& output, const Decoded& sound) 
     const std::lock_guard<std::mutex> hold(lock_);
     playing_ = sound.samples;
     position_ = 0;
+    given_ = 0;
     endPosted_ = false;  // an end already on its way to the event loop is stale now
   }
   if (!inPlace && output.Open(sound.format, Fill, this)) openFormat_ = sound.format;
@@ -87,9 +89,29 @@ void SoundChannel::Stop() noexcept {
 
 std::optional<int> SoundChannel::PositionMs(Clock::time_point now) const noexcept {
   if (!started_ || now < *started_) return std::nullopt;
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - *started_).count();
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - *started_).count();
+  // The clock bounds it too: a device that pulls a burst at the start has not played it yet.
+  if (const std::optional<std::int64_t> heard = HeardFrames()) {
+    ms = std::min<std::int64_t>(ms, *heard * 1000 / soundFormat_.rate);
+  }
   if (ms >= durationMs_) return std::nullopt;
   return static_cast<int>(ms);
+}
+
+// The samples handed over less those the device still holds; the device's thread hands them
+// one buffer at a time, so this moves in steps of a buffer. A device that closed on its own
+// (the sound's end, or the system's audio shut down) says nothing any more: the clock then.
+std::optional<std::int64_t> SoundChannel::HeardFrames() const noexcept {
+  auto* const* pulled = std::get_if<PulledAudioOutput*>(&output_);
+  if (pulled == nullptr || !(*pulled)->IsOpen()) return std::nullopt;
+  const std::optional<int> held = (*pulled)->HeldFrames();
+  if (!held) return std::nullopt;
+  std::int64_t given = 0;
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    given = given_;
+  }
+  return std::max<std::int64_t>(0, given / soundFormat_.channels - *held);
 }
 
 // Also the device's own end of a sound, which is no choice of the user's: an awaited sound still
@@ -128,6 +150,7 @@ void SoundChannel::Fill(void* channel, std::span<std::int16_t> samples) {
               samples.begin());
   std::fill(samples.begin() + static_cast<std::ptrdiff_t>(given), samples.end(), 0);
   self.position_ += given;
+  self.given_ += static_cast<std::int64_t>(samples.size());
   if (given == 0 && !self.endPosted_) {
     self.endPosted_ = self.loop_.post(CloseIfFinished, channel);
   }

@@ -56,10 +56,12 @@ class SoundChannel {
   // True while the output is open (on the desktop: while the device's thread runs).
   bool OutputOpen() const noexcept;
 
-  // How far the current sound is at `now`, in milliseconds from its start, as if it played
-  // through: also where no device could be opened, as the caller goes on as if the sound had
-  // played (its captions follow it all the same). Nothing before a sound, after its end, after
-  // a stop, and while a sound awaits its bytes.
+  // How far the current sound is at `now`, in milliseconds from its start: as far as the output
+  // has played it, where the output can tell (a sound server that suspends it stops the count),
+  // and never beyond the time since it started. Where it cannot, or no device could be opened,
+  // as if it played through, as the caller goes on as if the sound had played (its captions
+  // follow it all the same). Nothing before a sound, after its end, after a stop, and while a
+  // sound awaits its bytes.
   using Clock = std::chrono::steady_clock;
   std::optional<int> PositionMs(Clock::time_point now) const noexcept;
 
@@ -75,6 +77,7 @@ class SoundChannel {
   void CloseOutput() noexcept;
   void StartPulled(platform::PulledAudioOutput& output, const Decoded& sound);
   bool IsOpen() const noexcept;
+  std::optional<std::int64_t> HeardFrames() const noexcept;
   static void Fill(void* channel, std::span<std::int16_t> samples);
   static void CloseIfFinished(void* channel);
 
@@ -85,11 +88,13 @@ class SoundChannel {
   std::uint64_t ticket_ = 0;          // counts the user's choices: every play, stop and await
   std::optional<Clock::time_point> started_;  // of the current sound, while it plays
   int durationMs_ = 0;
+  platform::AudioFormat soundFormat_;  // of the current sound
 
   // What the pulling thread reads, under the lock.
   mutable std::mutex lock_;
   std::span<const std::int16_t> playing_;
   std::size_t position_ = 0;
+  std::int64_t given_ = 0;  // samples handed to the device since the sound started, silence too
   bool endPosted_ = false;  // the event loop was asked to close the output
 };
 

@@ -14,13 +14,18 @@ import math
 import os
 import time
 
+import sound_room
 from common.screens import differing_places, render
-from common.sound import cue_times
+from common.sound import cue_times, wave_data
 from scenario import WINDOW_COLOUR, Entry
 from xsession import wait_until
 
 LOCALE = {"LC_ALL": "cs_CZ.UTF-8"}  # the program's, for the readouts' decimal separator
 BEFORE_END_MS = 300  # the last grab of a cue's screen comes this long before the cue ends
+CAPTION_BAND_HEIGHT = 76  # below the window at 100 % (vcl/caption_band.h)
+# How near a sentence's start or end a look at the band is left unjudged: the room's recording
+# comes a little late, a look takes a while, the band follows at the output's buffer's pace.
+HEARD_TOLERANCE_MS = 300
 
 
 def _middle(cue):
@@ -152,8 +157,116 @@ def scenario_captions_fill_screen(s):
                        time.monotonic())
 
 
+def _band_of(screen, width, band):
+    """The rows of a screen's R G B bytes that hold the band, as wide as the band."""
+    x, y, w, h = band
+    return b"".join(screen[((y + row) * width + x) * 3 : ((y + row) * width + x + w) * 3]
+                    for row in range(h))
+
+
+def scenario_captions_suspended_sink(s):
+    """The commentary through a PulseAudio server whose one sink is a null sink, recorded as it
+    plays: the sink suspended for 3 s during the second sentence pauses the sound, and the
+    captions with it. Every look at the band shows the sentence of what the room has heard by
+    then (a look within HEARD_TOLERANCE_MS of a sentence's start or end is left out): the second
+    still after the suspension where the time since the click is past its end, and the last
+    still where that time is past the last one's end, until the voice ends."""
+    recording = os.environ.get("TARVELIO_RECORDING")
+    if not recording:
+        s.abort("TARVELIO_RECORDING is not set: no recording to find in what the room heard")
+    sound = wave_data(recording)
+    screens = Screens(s)
+    cues = cue_times()
+    room = sound_room.Room(s.session.work)
+    try:
+        room.start()
+        s.start_app(**room.client_env)
+        s.keys("c")
+        band = (s.main_x, s.main_y + s.ui.window[3], s.ui.window[2], CAPTION_BAND_HEIGHT)
+        # What the band shows with no sentence (0) and with each (1, 2, ...).
+        shows = [_band_of(screens("C"), screens.width, band)]
+        shows += [_band_of(screens("C", f"sound={_middle(cue)}"), screens.width, band)
+                  for cue in cues]
+        screens.expect("the captions on", ("C",), time.monotonic() + 2)
+
+        def look():
+            before = time.monotonic()
+            seen = s.grab().region(*band)
+            shown = shows.index(seen) if seen in shows else None
+            return before, time.monotonic(), shown
+
+        # Suspended 1.5 s into the second sentence as the band shows it; the looks go on until
+        # a second after the band is empty again past the last.
+        clicked = _click(s, *s.client(*s.ui.play_point))
+        looks, second_seen, suspended, resumed, last_seen, ended = [], None, None, None, False, None
+        deadline = _after(clicked, cues[-1][1] + 3000 + 6000)
+        while time.monotonic() < deadline and (ended is None or time.monotonic() < ended + 1):
+            looks.append(look())
+            time.sleep(0.01)  # leaves the program the processor it needs to follow the sound
+            shown, now = looks[-1][2], time.monotonic()
+            last_seen = last_seen or shown == len(cues)
+            if second_seen is None and shown == 2:
+                second_seen = now
+            elif second_seen is not None and suspended is None and now > second_seen + 1.5:
+                room.suspend(True)
+                suspended = time.monotonic()
+            elif suspended is not None and resumed is None and now > suspended + 3:
+                room.suspend(False)
+                resumed = time.monotonic()
+            elif ended is None and shown == 0 and last_seen:
+                ended = now
+        recorded, arrivals = room.recorded()
+    finally:
+        room.close()
+
+    if resumed is None:
+        s.abort("the second sentence never showed: the sink was not suspended")
+    start = sound_room.where_in(recorded, sound)
+    if start is None:
+        s.abort(f"the room recorded {len(recorded) // 2} frames, none of them the commentary's")
+    paused = sound_room.frames_by(arrivals, resumed - 0.2) - sound_room.frames_by(
+        arrivals, suspended + 0.2)
+    s.check(paused == 0, f"the room recorded {paused} frames while its sink was suspended")
+
+    def heard_ms(moment):
+        return (sound_room.frames_by(arrivals, moment) - start) * 1000 // sound_room.RATE
+
+    def sentence_at(ms):
+        return next((n for n, (begin, end) in enumerate(cues, 1) if begin <= ms < end), 0)
+
+    def name(shown):
+        return {None: "something else", 0: "no sentence"}.get(shown, f"sentence {shown}")
+
+    edges = [edge for cue in cues for edge in cue]
+    judged = {}
+    for before, after, shown in looks:
+        low, high = heard_ms(before) - HEARD_TOLERANCE_MS, heard_ms(after) + HEARD_TOLERANCE_MS
+        if any(low <= edge <= high for edge in edges):
+            continue
+        due = sentence_at(heard_ms(before))
+        judged[due] = judged.get(due, 0) + 1
+        if shown != due:  # the first is enough to tell what went wrong
+            s.fail(f"{before - clicked:.2f} s after the click, with {heard_ms(before)} ms of the "
+                   f"commentary heard, the band showed {name(shown)} where {name(due)} was due")
+            break
+    print(f"# looks judged by the sentence heard: {judged}; {len(looks)} looks in all")
+    # The moments the clock alone gets wrong were looked at: after the suspension, where the
+    # time since the click is past the second sentence's end, and past the last one's.
+    def shown_after(ms):
+        return [shown for before, _, shown in looks
+                if before > resumed and before - clicked > ms / 1000 + 0.5]
+
+    s.check(2 in shown_after(cues[1][1]), "no look after the suspension, where the time since "
+            "the click was past the second sentence's end, showed the second")
+    s.check(len(cues) in shown_after(cues[-1][1]), "no look where the time since the click was "
+            "past the last sentence's end showed the last: the band went before the voice")
+
+
 # Name: (scenario, screen size, desktop).
 SCENARIOS = {
     "captions_below_window": Entry(scenario_captions_below_window, (1280, 1024), "openbox"),
     "captions_fill_screen": Entry(scenario_captions_fill_screen, (800, 600), "openbox"),
+    # The room's recording is judged against the commentary's.
+    "captions_suspended_sink": Entry(scenario_captions_suspended_sink, (1280, 1024), "openbox",
+                                     120, ("recording",), sound_room.TOOLS),
 }

@@ -13,8 +13,9 @@ pixels compared with the render.
 The scenarios live in modules by theme (window_scenarios.py: the window and the pointer;
 slider_scenarios.py; sound_scenarios.py; caption_scenarios.py: the commentary's captions;
 process_scenarios.py: signals and what the process starts; package_scenarios.py;
-wayland_scenarios.py) over scenario.py, xsession.py and
-wayland_session.py and what every suite shares (tests/common); this file runs them.
+wayland_scenarios.py) over scenario.py, xsession.py, wayland_session.py and sound_room.py
+(a private PulseAudio server, for the captions) and what every suite shares (tests/common);
+this file runs them.
 
 Usage: tarvelio_e2e.py path/to/tarvelio [SCENARIO...]   (all scenarios when none is named)
        tarvelio_e2e.py --list    (for CMake: a line a scenario, "NAME TIMEOUT [NEED...]")

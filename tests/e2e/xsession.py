@@ -81,6 +81,16 @@ def wait_until(timeout_ms, condition, interval=0.05):
         time.sleep(interval)
 
 
+def end_process(process, grace=3):
+    """Ends a child process: SIGTERM, then SIGKILL when it is still there after `grace` seconds."""
+    process.terminate()
+    try:
+        process.wait(timeout=grace)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 def _running(pid):
     """Whether a process exists and has not ended (a zombie has ended)."""
     try:
@@ -551,12 +561,7 @@ class Session(ProgramRun):
             self.pointer.close()
             self.pointer = None
         for process in reversed(self.desktop_processes):
-            process.terminate()
-            try:
-                process.wait(timeout=3)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+            end_process(process)
         self.desktop_processes = []
         for pid_name in ("dbus_pid", "xvfb_pid"):
             pid = getattr(self, pid_name)
@@ -726,12 +731,7 @@ class NestedSession(Session):
     def close(self):
         self.stop_program()
         if self.xephyr is not None:
-            self.xephyr.terminate()
-            try:
-                self.xephyr.wait(timeout=3)
-            except subprocess.TimeoutExpired:
-                self.xephyr.kill()
-                self.xephyr.wait()
+            end_process(self.xephyr)
             self.xephyr = None
         super().close()
 
@@ -837,10 +837,5 @@ class XorgDummySession(Session):
     def close(self):
         super().close()
         if self.xorg is not None:
-            self.xorg.terminate()
-            try:
-                self.xorg.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.xorg.kill()
-                self.xorg.wait()
+            end_process(self.xorg, grace=5)
             self.xorg = None

@@ -223,6 +223,55 @@ TEST_F(CaptionedScreen, TheNextCueIsDueWhenItsSentenceStarts) {
   EXPECT_FALSE(app.NextTimerDue());
 }
 
+// The sound's position is what its output has played: a wake at the next cue's start can find
+// the sound short of it, stalled. The band then keeps the sentence heard and looks again soon,
+// not at once over and over.
+TEST_F(CaptionedScreen, AStalledSoundIsLookedAtAgainAndItsNextCueWaitsForIt) {
+  using std::chrono::milliseconds;
+  using Clock = vcl::TApplication::Clock;
+  constexpr int kStalled = vcl::TApplication::kStalledLookMs;
+  Press(Key::C);
+  const Cue first = Commentary().at(0);
+  const Cue second = Commentary().at(1);
+  // How long after `before` the next look is due: at least the wait the look asked for, which
+  // it set a moment after `before`.
+  auto dueAfter = [this](Clock::time_point before) {
+    const auto due = app.NextTimerDue();
+    return due ? std::chrono::duration_cast<milliseconds>(*due - before).count() : -1;
+  };
+  // Runs the look that is due; how long after it the next is due.
+  auto look = [&] {
+    const Clock::time_point before = Clock::now();
+    app.RunDueTimers(*app.NextTimerDue());
+    return dueAfter(before);
+  };
+  const Clock::time_point before = Clock::now();
+  SoundAt(Middle(0));
+  const std::int64_t toTheEnd = dueAfter(before);
+  EXPECT_GE(toTheEnd, first.endMs - Middle(0));
+  EXPECT_LT(toTheEnd, first.endMs - Middle(0) + kStalled);
+  const Canvas firstShown = Screen();
+  bool outside = true;
+
+  // Woken where the cue ends if the sound went on, it stands 5 ms short of it, and stays there.
+  soundMs_ = first.endMs - 5;
+  const std::int64_t moved = look();
+  EXPECT_EQ(Changed(Screen(), firstShown, {}, &outside), 0) << "the cue went before its end";
+  EXPECT_GE(moved, 10);
+  EXPECT_LT(moved, kStalled) << "the sound moved: it looks again soon";
+  for (int again = 0; again < 3; ++again) {
+    const std::int64_t stalled = look();
+    EXPECT_EQ(Changed(Screen(), firstShown, {}, &outside), 0) << again;
+    EXPECT_GE(stalled, kStalled) << "a stalled sound looked at as often as a moving one";
+    EXPECT_LT(stalled, 2 * kStalled) << again;
+  }
+  soundMs_ = second.startMs + 1;
+  const std::int64_t resumed = look();
+  EXPECT_GT(Changed(Screen(), firstShown, app.CaptionBounds(), &outside), 500) << "resumed";
+  EXPECT_GE(resumed, second.endMs - second.startMs - 1);
+  EXPECT_LT(resumed, second.endMs - second.startMs - 1 + kStalled);
+}
+
 TEST_F(CaptionedScreen, TheLiveTextWaitsWhileTheCommentaryPlays) {
   app.UpdateAccessibility();
   const std::string quiet = app.Accessibility().liveText;

@@ -94,6 +94,8 @@ class FakeOutput final : public vcl::platform::PulledAudioOutput,
 
   bool IsOpen() override { return open_; }
 
+  std::optional<int> HeldFrames() override { return held; }
+
   bool Prepare() override {
     EXPECT_EQ(feed_, Feed::Queue) << "prepared a pulled output";
     log.emplace_back("prepare");
@@ -122,7 +124,8 @@ class FakeOutput final : public vcl::platform::PulledAudioOutput,
   // The page's source has played its last sample.
   void QueuedSoundEnded() { open_ = false; }
 
-  int failures = 0;  // the next opens or queues that find no device
+  int failures = 0;             // the next opens or queues that find no device
+  std::optional<int> held = 0;  // frames pulled that the speakers have yet to play
   std::vector<std::string> log;
   Samples queued;
 
@@ -451,6 +454,45 @@ TEST_P(SoundChannelBothForms, ThePositionCountsFromTheStartUntilTheEndOrAStop) {
   channel_.Play(second);
   channel_.Await();
   EXPECT_FALSE(channel_.PositionMs(Clock::now())) << "a sound awaited has not started";
+}
+
+// Where the output can tell how much it has played, the position is that: a device that stops
+// pulling (a sound server that suspends its output) stops the captions with the sound. The clock
+// still bounds it, and an output that cannot tell is counted by the clock alone.
+TEST(SoundChannelPulled, ThePositionFollowsWhatTheDeviceHasPlayed) {
+  using Clock = vcl::SoundChannel::Clock;
+  using std::chrono::milliseconds;
+  FakeOutput output(Feed::Pull);
+  output.held = 441;  // 10 ms
+  vcl::SoundChannel channel(output.Output(), output.Loop());
+  const auto stereo = MakeWave(Samples(2 * 44100), 44100, 2);  // 1000 ms
+  const Clock::time_point played = Clock::now();
+  channel.Play(stereo);
+  const Clock::time_point later = Clock::now() + milliseconds(5000);  // the clock bounds nothing
+  EXPECT_EQ(channel.PositionMs(later), 0) << "nothing played yet, however long since the start";
+  output.Pull(2 * 441);
+  EXPECT_EQ(channel.PositionMs(later), 0) << "what was pulled is all still in the device";
+  output.Pull(2 * 4410);
+  EXPECT_EQ(channel.PositionMs(later), 100);
+  EXPECT_EQ(channel.PositionMs(later + milliseconds(3000)), 100) << "the device stopped pulling";
+  const Clock::time_point now = Clock::now();
+  EXPECT_LE(channel.PositionMs(now).value_or(1000),
+            std::chrono::duration_cast<milliseconds>(now - played).count())
+      << "ahead of the time since the start";
+  output.Pull(2 * (44100 - 4410 - 441));
+  EXPECT_EQ(channel.PositionMs(later), 990) << "the last 10 ms are still in the device";
+  output.Pull(2 * 441);
+  EXPECT_FALSE(channel.PositionMs(later)) << "played to its end";
+
+  // Started again in place: counted from the new start, behind what the device still holds.
+  channel.Play(stereo);
+  const Clock::time_point restarted = Clock::now();
+  ASSERT_EQ(output.log, (Log{"open 44100/2"}));
+  output.Pull(2 * 441 + 2 * 2205);
+  EXPECT_EQ(channel.PositionMs(later), 50);
+
+  output.held.reset();  // a device that cannot tell
+  EXPECT_GE(channel.PositionMs(restarted + milliseconds(800)).value_or(0), 800);
 }
 
 INSTANTIATE_TEST_SUITE_P(, SoundChannelBothForms, ::testing::Values(Feed::Pull, Feed::Queue),

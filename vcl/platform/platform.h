@@ -253,13 +253,20 @@ class PulledAudioOutput {
   // when closed.
   virtual void Close() = 0;
   virtual bool IsOpen() = 0;
+  // How many of the frames fill has given are still on their way to the speakers, while open:
+  // the device's own buffer. The frames given less these are what has been heard, and a device
+  // that stops pulling (a sound server that suspends its output) stops that count with the
+  // sound. Nothing when the pace of the pulls says nothing of playing: a driver without
+  // speakers that pulls by a timer of its own.
+  virtual std::optional<int> HeldFrames() = 0;
 
  protected:
   ~PulledAudioOutput() = default;
 };
 
 // A device that takes a whole sound and plays it through (the page: a pulled stream there needs
-// an AudioWorklet, which a one-file page cannot load).
+// an AudioWorklet, which a one-file page cannot load). It does not say how far it has played:
+// the layer counts a queued sound by the clock.
 class QueuedAudioOutput {
  public:
   // Plays the samples from the first, in place of whatever plays. The output counts as open

@@ -20,6 +20,7 @@ struct AudioState {
   SDL_AudioDeviceID device = 0;
   AudioFill fill = nullptr;
   void* context = nullptr;
+  int heldFrames = 0;  // of the open device; below zero when its pace is no playing's
 };
 AudioState state;
 
@@ -95,6 +96,7 @@ class SdlAudioOutput final : public PulledAudioOutput {
       QuitAudio();
       return false;
     }
+    state.heldFrames = PacedBySpeakers() ? obtained.samples : -1;
     SDL_PauseAudioDevice(state.device, 0);
     return true;
   }
@@ -108,6 +110,24 @@ class SdlAudioOutput final : public PulledAudioOutput {
   bool IsOpen() override {
     ForgetDeviceIfSdlQuit();
     return state.device != 0;
+  }
+
+  // The buffer SDL's thread last filled: what it surely holds, as SDL tells no more. Measured on
+  // PulseAudio 16 with a null sink (SDL 2.26.5, 1024-frame buffers, the sink's monitor recorded
+  // with pacat): the frames given ran 1280 to 2300 ahead of those recorded, the recording's own
+  // delay included, so the count runs at most some 30 ms ahead of the sound; while the sink was
+  // suspended for 3 s the callback stopped with the sound and went on where it stood.
+  std::optional<int> HeldFrames() override {
+    ForgetDeviceIfSdlQuit();
+    if (state.device == 0 || state.heldFrames < 0) return std::nullopt;
+    return state.heldFrames;
+  }
+
+ private:
+  // SDL's dummy and disk drivers call the fill every buffer's time by SDL_Delay, whatever plays.
+  static bool PacedBySpeakers() {
+    const char* driver = SDL_GetCurrentAudioDriver();
+    return driver != nullptr && SDL_strcmp(driver, "dummy") != 0 && SDL_strcmp(driver, "disk") != 0;
   }
 };
 
