@@ -2,9 +2,11 @@
 file created in a whole run, what it inherits (closed standard descriptors, a standard error
 nobody reads), the X connection lost, and the error box of a failed start on screens of every depth."""
 
+import fcntl
 import os
 import signal
 import subprocess
+import termios
 import time
 
 from xsession import shot_of, wait_until
@@ -12,14 +14,17 @@ from scenario import TITLE, WINDOW_COLOUR, Entry, sounding, titled_windows
 
 
 def scenario_signals(s):
-    """SIGTERM and SIGINT end the program within a second with status 0, also while the X
-    server does not answer (stopped with SIGSTOP): during the start, when the program waits for
-    the server's first reply, and once its window is up."""
+    """SIGTERM, SIGINT and SIGHUP end the program within a second with status 0, also while the
+    X server does not answer (stopped with SIGSTOP): during the start, when the program waits
+    for the server's first reply, and once its window is up. Closing the terminal it was
+    started from (its controlling terminal hung up) ends it the same way."""
     # A caught SIGINT here is the default in the program: one ignored here would stay ignored
-    # there, as in a shell's background jobs, and the program rightly keeps it so.
+    # there, as in a shell's background jobs, and the program rightly keeps it so. The same
+    # for SIGHUP under nohup.
     signal.signal(signal.SIGINT, signal.default_int_handler)
+    signal.signal(signal.SIGHUP, signal.SIG_DFL)
     server = s.session.xvfb_pid
-    for number in (signal.SIGTERM, signal.SIGINT):
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         for moment in ("starting", "running"):
             name = f"{signal.Signals(number).name} while the X server is stopped, {moment}"
             s.session.start_program(s.exe, {"SDL_AUDIODRIVER": "dummy"})
@@ -41,6 +46,38 @@ def scenario_signals(s):
                 s.session.stop_program()
             else:
                 s.check(status == 0, f"{name}: exit status {status}\n{s.session.program_output()}")
+    _terminal_closed(s)
+
+
+def _terminal_closed(s):
+    """The program started in a terminal of its own, as a launcher's shell would (its session's
+    controlling terminal, its output there), and the terminal closed under it."""
+    env = {**s.session.program_env, "SDL_VIDEODRIVER": "x11", "SDL_AUDIODRIVER": "dummy",
+           "LC_ALL": "cs_CZ.UTF-8"}
+    terminal, seat = os.openpty()
+
+    def control_terminal():  # in the child, after its new session has begun
+        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+    s.session.program = subprocess.Popen([s.exe], env=env, stdin=seat, stdout=seat, stderr=seat,
+                                         start_new_session=True, preexec_fn=control_terminal)
+    os.close(seat)
+    try:
+        if not wait_until(20000, lambda: s.session.program_windows(), 0.05):
+            s.fail("terminal closed: the window did not appear")
+            s.session.stop_program()
+            return
+        os.close(terminal)  # the kernel hangs the terminal up and signals its session
+        terminal = None
+        status = s.session.wait_exit(1000)
+    finally:
+        if terminal is not None:
+            os.close(terminal)
+    if status is None:
+        s.fail("terminal closed: still running a second after")
+        s.session.stop_program()
+    else:
+        s.check(status == 0, f"terminal closed: exit status {status}")
 
 
 def _find_main_window(s, timeout_ms):

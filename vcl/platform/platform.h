@@ -57,10 +57,10 @@ namespace vcl::platform {
 
 // Settles what the media library would otherwise decide for the whole process: it reaches no
 // message bus (which could start a bus daemon and write under the home folder) and installs no
-// signal handlers of its own, and SIGTERM and SIGINT end the process at once with status 0,
-// also while it waits on a display that does not answer (a signal ignored by the parent stays
-// ignored). The program calls it first thing; the display and the audio output call it before
-// they start, in case it was not. It acts once.
+// signal handlers of its own, and SIGTERM, SIGINT and SIGHUP (the launching terminal closed)
+// end the process at once with status 0, also while it waits on a display that does not answer
+// (a signal ignored by the parent stays ignored). The program calls it first thing; the display
+// and the audio output call it before they start, in case it was not. It acts once.
 void PrepareProcess();
 
 // ---- screen and surface -------------------------------------------------------------------
