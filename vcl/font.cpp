@@ -72,6 +72,7 @@ class SizedFace {
   SizedFace(const SizedFace&) = delete;
   SizedFace& operator=(const SizedFace&) = delete;
 
+  bool Has(char32_t c) const { return FT_Get_Char_Index(face_, c) != 0; }
   int Ascent() const { return ascent_; }
   int Descent() const { return descent_; }
   char32_t Replacement() const { return replacement_; }
@@ -263,6 +264,15 @@ TextExtent MeasureText(const TFont& font, std::string_view text) {
   extent.ascent = face.Ascent();
   extent.height = face.Ascent() + face.Descent();
   return extent;
+}
+
+bool HasGlyphs(const TFont& font, std::string_view text) {
+  const SizedFace& face = Cache().Face(font);
+  for (std::size_t pos = 0; pos < text.size();) {
+    const char32_t c = NextCodePoint(text, pos);
+    if (c == kReplacement || !face.Has(c)) return false;
+  }
+  return true;
 }
 
 void DrawText(Canvas& canvas, Point topLeft, const TFont& font, std::string_view text) {
