@@ -73,7 +73,8 @@ enum class Failure {
   NoVisual,   // the display offers no pixels of a depth the program draws
 };
 
-// Thrown by Initialize and OpenSurface; what() is the system's own reason, untranslated.
+// Thrown by Initialize and OpenSurface; what() is the system's own reason, untranslated. Where
+// the system had no memory for it, they throw std::bad_alloc instead.
 class StartFailure : public std::runtime_error {
  public:
   StartFailure(Failure failure, const std::string& reason)
