@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs to build, run and test, and the
-# Czech locale the tests use. Does nothing when all of it is already there.
+# locales the tests use. Does nothing when all of it is already there.
 set -euo pipefail
 
 # --web: only what the browser version needs (scripts/web.sh); --windows: only what the
@@ -85,8 +85,16 @@ for p in "${packages[@]}"; do
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
 
+# Czech, whose separator is the comma, and Pashto (ps_AF), glibc's one locale whose decimal
+# separator is neither a comma nor a point (U+066B), which the embedded fonts cannot draw.
+locales=(cs_CZ ps_AF)
 need_locale=0
-[[ $web -eq 1 ]] || locale -a 2>/dev/null | grep -qix 'cs_CZ.utf8' || need_locale=1
+if [[ $web -eq 0 ]]; then
+  available=$(locale -a 2>/dev/null || true)
+  for name in "${locales[@]}"; do
+    grep -qix "$name.utf8" <<<"$available" || need_locale=1
+  done
+fi
 
 # FreeType and libjpeg for WebAssembly, and those and SDL2 for Windows, are built from the
 # release's own source packages, unpacked with Debian's patches applied, into a cache outside
@@ -111,7 +119,9 @@ if [[ $(id -u) -eq 0 ]]; then
 elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
   as_root=(sudo -n)
 else
-  echo "install-deps: these need installing as root: ${missing[*]:-} ${need_locale:+(and the cs_CZ.UTF-8 locale)}" >&2
+  locale_note=""
+  [[ $need_locale -eq 0 ]] || locale_note="(and the locales ${locales[*]/%/.UTF-8})"
+  echo "install-deps: these need installing as root: ${missing[*]:-} $locale_note" >&2
   echo "install-deps: run this script as root or give this user password-less sudo." >&2
   exit 1
 fi
@@ -131,9 +141,11 @@ if [[ ${#missing[@]} -gt 0 ]]; then
 fi
 
 if [[ $need_locale -eq 1 ]]; then
-  echo "install-deps: generating cs_CZ.UTF-8" >&2
-  "${as_root[@]}" sed -i 's/^# *\(cs_CZ.UTF-8 UTF-8\)/\1/' /etc/locale.gen
-  grep -q '^cs_CZ.UTF-8 UTF-8' /etc/locale.gen || echo 'cs_CZ.UTF-8 UTF-8' | "${as_root[@]}" tee -a /etc/locale.gen >/dev/null
+  for name in "${locales[@]}"; do
+    echo "install-deps: generating $name.UTF-8" >&2
+    "${as_root[@]}" sed -i "s/^# *\\($name.UTF-8 UTF-8\\)/\\1/" /etc/locale.gen
+    grep -q "^$name.UTF-8 UTF-8" /etc/locale.gen || echo "$name.UTF-8 UTF-8" | "${as_root[@]}" tee -a /etc/locale.gen >/dev/null
+  done
   "${as_root[@]}" locale-gen >/dev/null
 fi
 

@@ -1,11 +1,14 @@
 #include "ui/main.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "model/expansion.h"
 #include "model/readout_text.h"
 #include "vcl/application.h"
 #include "vcl/captions.h"
+#include "vcl/font.h"
 #include "vcl/form_loader.h"
 #include "vcl/resources.h"
 #include "vcl/sound.h"
@@ -17,6 +20,10 @@ using tarvelio::kMaterials;
 using tarvelio::RodState;
 
 TForm1* Form1 = nullptr;
+
+namespace {
+const std::string kComma = ",";
+}  // namespace
 
 TForm1::TForm1() : TForm("TForm1") {
   vcl::RegisterControlClass<TImage2>("TImage2");
@@ -104,6 +111,14 @@ void TForm1::FormCreate(TObject*) {
       vcl::ReadCues({reinterpret_cast<const char*>(cues.data()), cues.size()});
   Image21->AccessibleDescription = vcl::CuesText(commentary);
   vcl::Application->SetCaptions(*this, std::move(commentary));
+  // The readouts write the user's separator unless their font cannot draw it (Pashto's U+066B
+  // under ps_AF would show the missing-glyph box in every readout): then the comma the window
+  // description's readouts are written with.
+  const std::string& user = tarvelio::UserDecimalSeparator();
+  const auto drawn = [&user](const TLabel* readout) { return vcl::HasGlyphs(readout->Font, user); };
+  const TLabel* const readouts[] = {lFe,  lCu,  lZn,  lPb,  lCuZn,  lAl,
+                                    DlFe, DlCu, DlZn, DlPb, DlCuZn, DlAl};
+  separator_ = std::all_of(std::begin(readouts), std::end(readouts), drawn) ? user : kComma;
 }
 
 // A close request ends the program at once; nothing is asked and no close event runs.
@@ -138,19 +153,19 @@ void TForm1::teplotaChange(TObject*) {
   bCuZn->SetWidth(cuZn.detailWidth);
   bAl->SetWidth(al.detailWidth);
 
-  lFe->SetCaption(FormatMillimetres(fe.length));
-  lCu->SetCaption(FormatMillimetres(cu.length));
-  lZn->SetCaption(FormatMillimetres(zn.length));
-  lPb->SetCaption(FormatMillimetres(pb.length));
-  lCuZn->SetCaption(FormatMillimetres(cuZn.length));
-  lAl->SetCaption(FormatMillimetres(al.length));
+  lFe->SetCaption(FormatMillimetres(fe.length, separator_));
+  lCu->SetCaption(FormatMillimetres(cu.length, separator_));
+  lZn->SetCaption(FormatMillimetres(zn.length, separator_));
+  lPb->SetCaption(FormatMillimetres(pb.length, separator_));
+  lCuZn->SetCaption(FormatMillimetres(cuZn.length, separator_));
+  lAl->SetCaption(FormatMillimetres(al.length, separator_));
 
-  DlFe->SetCaption(FormatMillimetres(fe.elongation));
-  DlCu->SetCaption(FormatMillimetres(cu.elongation));
-  DlZn->SetCaption(FormatMillimetres(zn.elongation));
-  DlPb->SetCaption(FormatMillimetres(pb.elongation));
-  DlCuZn->SetCaption(FormatMillimetres(cuZn.elongation));
-  DlAl->SetCaption(FormatMillimetres(al.elongation));
+  DlFe->SetCaption(FormatMillimetres(fe.elongation, separator_));
+  DlCu->SetCaption(FormatMillimetres(cu.elongation, separator_));
+  DlZn->SetCaption(FormatMillimetres(zn.elongation, separator_));
+  DlPb->SetCaption(FormatMillimetres(pb.elongation, separator_));
+  DlCuZn->SetCaption(FormatMillimetres(cuZn.elongation, separator_));
+  DlAl->SetCaption(FormatMillimetres(al.elongation, separator_));
 
   teplota_udaj->SetCaption(FormatTemperature(t));
 }

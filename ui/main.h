@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "ui/Obrazky.h"
 #include "vcl/form.h"
 #include "vcl/image.h"
@@ -46,6 +48,9 @@ class TForm1 : public vcl::TForm {
 
  protected:
   void DeclarePublished(vcl::Publisher& publisher) override;
+
+ private:
+  std::string separator_ = ",";  // the readouts' decimal separator
 };
 
 extern TForm1* Form1;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <new>
 
 #include "vcl/accessibility.h"
 #include "vcl/application_icon.h"
@@ -31,13 +34,40 @@ std::string StartFailureText(const platform::StartFailure& failure) {
   return "Nelze kreslit do okna: " + reason;
 }
 
+// Out of memory is worded in words already made: putting them together could fail as well.
+const char* OutOfMemoryText(bool started) {
+  return started ? "Nelze pokračovat: nedostatek paměti."
+                 : "Nelze spustit program: nedostatek paměti.";
+}
+
 }  // namespace
 
 TApplication* Application = &theApplication;
 
 void TApplication::Initialize() {
   platform::PrepareProcess();
+  std::set_terminate(EndAtTerminate);
   usesDisplay_ = true;
+}
+
+// Where even the exception for a failed allocation cannot be made (the C++ library's reserve
+// for it could not be had either, at its start), the library ends the process with no
+// exception in flight. When a small allocation fails as well, that is what happened: reported
+// as out of memory is, on standard error alone, since the box would need memory too.
+void TApplication::EndAtTerminate() noexcept {
+  if (std::current_exception() == nullptr) {
+    // Kept in a volatile: a block freed unused is an allocation the compiler may leave out.
+    void* volatile probe = std::malloc(256);
+    if (probe == nullptr) {
+      const TApplication& app = *Application;
+      std::fprintf(stderr, "%s: %s\n", app.Title.empty() ? "error" : app.Title.c_str(),
+                   OutOfMemoryText(app.surfaceShown_));
+      std::fflush(stderr);
+      std::_Exit(1);
+    }
+    std::free(probe);
+  }
+  std::abort();
 }
 
 // The display opens when the first window is shown, so that a failure to open it is reported
@@ -75,15 +105,29 @@ std::string TApplication::ReportText(const std::string& message) {
   return message;
 }
 
-void TApplication::ShowException(const std::exception& e) {
-  const std::string text = ReportText(e.what());
+void TApplication::ShowException(const std::exception& e) noexcept {
+  bool outOfMemory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
+  std::string text;
+  if (!outOfMemory) {
+    try {
+      text = ReportText(e.what());
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+    }
+  }
+  const char* shown = outOfMemory ? OutOfMemoryText(surfaceShown_) : text.c_str();
   // Standard error as well as the box: a launcher's log keeps it, and the box may go unseen.
   // Written with stdio: iostreams would bring the whole of the C++ locale library into the
   // page's module for this one line.
-  std::fprintf(stderr, "%s: %s\n", Title.empty() ? "error" : Title.c_str(), text.c_str());
+  std::fprintf(stderr, "%s: %s\n", Title.empty() ? "error" : Title.c_str(), shown);
   std::fflush(stderr);
   // Also when the display could not be opened: where the system's box needs none, it shows.
-  if (usesDisplay_) platform::ShowErrorBox(Title, text);
+  if (!usesDisplay_) return;
+  try {
+    platform::ShowErrorBox(Title, shown);
+  } catch (const std::bad_alloc&) {
+    // No memory left for the box: the report is on standard error.
+  }
 }
 
 TimerHandle TApplication::StartTimer(int firstDelayMs, int intervalMs, std::function<bool()> tick) {
@@ -117,6 +161,8 @@ void TApplication::RunDueTimers(Clock::time_point now) {
     bool again = false;
     try {
       again = tick();
+    } catch (const std::bad_alloc&) {
+      throw;  // the program cannot go on: it ends with the report (Turn)
     } catch (const std::exception& e) {
       ShowException(e);
     }
@@ -473,7 +519,17 @@ void TApplication::Run() {
   platform::RunLoop([this](std::span<const platform::Event> events) { return Turn(events); });
 }
 
+// What a turn throws ends the program: the entry point reports it, or on the page the loop
+// does, with what() alone; out of memory is worded here for both.
 std::optional<int> TApplication::Turn(std::span<const platform::Event> events) {
+  try {
+    return TakeTurn(events);
+  } catch (const std::bad_alloc&) {
+    throw Exception(OutOfMemoryText(surfaceShown_));
+  }
+}
+
+std::optional<int> TApplication::TakeTurn(std::span<const platform::Event> events) {
   HandleEvents(events);
   RunDueTimers(Clock::now());
   FollowSound();
@@ -508,6 +564,8 @@ void TApplication::HandleEvent(const platform::Event& event) {
 void TApplication::DispatchReporting(const platform::Event& event) {
   try {
     Dispatch(event);
+  } catch (const std::bad_alloc&) {
+    throw;  // the program cannot go on: it ends with the report (Turn)
   } catch (const std::exception& e) {
     ShowException(e);
   }

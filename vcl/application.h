@@ -58,9 +58,11 @@ class TApplication : public TObject {
   void Terminate() { terminated_ = true; }
   bool Terminated() const { return terminated_; }
 
-  // The standard report: a message box titled with the application's title (standard error
-  // when no box can be shown).
-  void ShowException(const std::exception& e);
+  // The standard report: a message box titled with the application's title, and standard
+  // error (alone where no box can be shown). Out of memory (std::bad_alloc) is worded in Czech
+  // as the other start failures are, and reported also where the words could not be made.
+  // Thrown while the loop runs, out of memory is not reported there but ends the loop.
+  void ShowException(const std::exception& e) noexcept;
   static std::string ReportText(const std::string& message);
   // The decimal separator of the user's language where the system knows it better than the C
   // library's locale; empty where the locale is the one to follow.
@@ -137,12 +139,15 @@ class TApplication : public TObject {
     int interval;
     std::function<bool()> tick;
   };
+  // The C++ library's end of the process (std::terminate).
+  [[noreturn]] static void EndAtTerminate() noexcept;
   // One turn of the loop (platform::LoopTurn).
   std::optional<int> Turn(std::span<const platform::Event> events);
+  std::optional<int> TakeTurn(std::span<const platform::Event> events);
   // In order, until one of them ends the program.
   void HandleEvents(std::span<const platform::Event> events);
   void Dispatch(const platform::Event& event);
-  // Dispatches it; what it throws is reported, and the loop goes on.
+  // Dispatches it; what it throws is reported, and the loop goes on (not out of memory).
   void DispatchReporting(const platform::Event& event);
   void DispatchPointer(const platform::Event& event);
   void DispatchAccessibleAction(const platform::Event& event);

@@ -12,6 +12,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -53,11 +54,13 @@ class SizedFace {
     // FreeType keeps pointing into the bytes; embedded data lives as long as the process.
     const FT_Error error =
         FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face_);
+    if (error == FT_Err_Out_Of_Memory) throw std::bad_alloc();
     if (error != 0) {
       throw Exception(std::string("Cannot read font resource: ") + resource);
     }
-    if (FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(height)) != 0) {
+    if (const FT_Error sizing = FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(height))) {
       FT_Done_Face(face_);
+      if (sizing == FT_Err_Out_Of_Memory) throw std::bad_alloc();
       throw Exception(std::string("Cannot size font ") + resource + " to " +
                       std::to_string(height) + " px");
     }
@@ -72,6 +75,7 @@ class SizedFace {
   SizedFace(const SizedFace&) = delete;
   SizedFace& operator=(const SizedFace&) = delete;
 
+  bool Has(char32_t c) const { return FT_Get_Char_Index(face_, c) != 0; }
   int Ascent() const { return ascent_; }
   int Descent() const { return descent_; }
   char32_t Replacement() const { return replacement_; }
@@ -85,8 +89,11 @@ class SizedFace {
  private:
   Glyph Load(char32_t c) {
     const FT_UInt index = FT_Get_Char_Index(face_, c);
-    if (FT_Load_Glyph(face_, index, kLoadFlags) != 0 ||
-        FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_NORMAL) != 0) {
+    FT_Error error = FT_Load_Glyph(face_, index, kLoadFlags);
+    if (error == 0) error = FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_NORMAL);
+    // FreeType's memory comes from the same heap: out of it, the process is.
+    if (error == FT_Err_Out_Of_Memory) throw std::bad_alloc();
+    if (error != 0) {
       char code[16];
       std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
       throw Exception(std::string("Cannot render character ") + code + " of font " +
@@ -136,7 +143,10 @@ void* Reallocate(FT_Memory, long, long size, void* block) {
 FT_Library NewLibrary() {
   static FT_MemoryRec_ memory{nullptr, Allocate, Free, Reallocate};  // outlives the library
   FT_Library library = nullptr;
-  if (FT_New_Library(&memory, &library) != 0) throw Exception("Cannot initialise FreeType");
+  if (const FT_Error error = FT_New_Library(&memory, &library)) {
+    if (error == FT_Err_Out_Of_Memory) throw std::bad_alloc();
+    throw Exception("Cannot initialise FreeType");
+  }
   FT_Add_Default_Modules(library);
   // Version 40, FreeType's default since 2.7: the fonts' instructions act vertically only;
   // 35 would also move stems and ink sideways.
@@ -263,6 +273,15 @@ TextExtent MeasureText(const TFont& font, std::string_view text) {
   extent.ascent = face.Ascent();
   extent.height = face.Ascent() + face.Descent();
   return extent;
+}
+
+bool HasGlyphs(const TFont& font, std::string_view text) {
+  const SizedFace& face = Cache().Face(font);
+  for (std::size_t pos = 0; pos < text.size();) {
+    const char32_t c = NextCodePoint(text, pos);
+    if (c == kReplacement || !face.Has(c)) return false;
+  }
+  return true;
 }
 
 void DrawText(Canvas& canvas, Point topLeft, const TFont& font, std::string_view text) {

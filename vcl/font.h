@@ -36,4 +36,9 @@ struct TextExtent {
 TextExtent MeasureText(const TFont& font, std::string_view text);
 void DrawText(Canvas& canvas, Point topLeft, const TFont& font, std::string_view text);
 
+// True when the face that draws `font` has a glyph of its own for every character of `text`;
+// a character it lacks would be drawn as the face's missing-glyph box, a malformed sequence as
+// the replacement character.
+bool HasGlyphs(const TFont& font, std::string_view text);
+
 }  // namespace vcl

@@ -7,6 +7,10 @@
 #include <string>
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
+
+#include <new>
 
 #include "vcl/exception.h"
 #include "vcl/picture_decoders.h"
@@ -88,6 +92,13 @@ struct DecompressorGuard {
   throw Exception("JPEG: " + what);
 }
 
+// libjpeg's own allocation failing is the process out of memory, not a bad picture (which
+// shows nothing): it is reported as every other allocation is.
+[[noreturn]] void Fail(const ErrorManager& err) {
+  if (err.base.msg_code == JERR_OUT_OF_MEMORY) throw std::bad_alloc();
+  Fail(std::string(err.message));
+}
+
 // Starts a decompressor on the bytes and reads their header. The caller's guard destroys it,
 // also after a refusal here: one never created, or already destroyed, has no memory manager
 // and libjpeg's destroy leaves it alone.
@@ -97,7 +108,7 @@ void StartReading(std::span<const std::uint8_t> bytes, jpeg_decompress_struct& i
   info.err = jpeg_std_error(&err.base);
   err.base.error_exit = ErrorExit;
   err.base.emit_message = EmitMessage;
-  if (!ReadHeader(&info, &err, bytes.data(), bytes.size())) Fail(err.message);
+  if (!ReadHeader(&info, &err, bytes.data(), bytes.size())) Fail(err);
   const JDIMENSION width = info.image_width, height = info.image_height;
   if (width == 0 || height == 0 || width > kMaxPictureSide || height > kMaxPictureSide) {
     Fail("picture " + std::to_string(width) + " x " + std::to_string(height) +
@@ -125,7 +136,7 @@ Bitmap DecodeJpeg(std::span<const std::uint8_t> bytes) {
   out.width = static_cast<int>(width);
   out.height = static_cast<int>(height);
   out.pixels.resize(static_cast<std::size_t>(width) * height);
-  if (!ReadPixels(&info, &err, out.pixels.data())) Fail(err.message);
+  if (!ReadPixels(&info, &err, out.pixels.data())) Fail(err);
   return out;
 }
 

@@ -264,11 +264,14 @@
   // program's start.
   // The answer is kept for the next start in the same language (60–70 ms on a slow machine, on
   // the way to the first frame: the module streams into its compiler on this same thread).
+  // A language that writes its own digits (Persian's, Egyptian Arabic's) has no 1 and 5 to find
+  // the separator between: there the parts of the number say it, where the browser gives them.
+  // The program writes a separator its fonts cannot draw as a comma.
   function learnDecimalSeparator() {
     var key = 'tarvelio-decimal-separator:' + navigator.language;
     try {
       var known = window.localStorage.getItem(key);
-      if (known !== null) {
+      if (known) {  // an empty one was kept where the digits hid it: asked again
         Module.tarvelioDecimal = known;
         return;
       }
@@ -277,7 +280,13 @@
     }
     try {
       var written = (1.5).toLocaleString(navigator.language);
-      Module.tarvelioDecimal = written.substring(written.indexOf('1') + 1, written.lastIndexOf('5'));
+      var decimal = written.substring(written.indexOf('1') + 1, written.lastIndexOf('5'));
+      if (!decimal && window.Intl && Intl.NumberFormat.prototype.formatToParts) {
+        new Intl.NumberFormat(navigator.language).formatToParts(1.5).forEach(function(part) {
+          if (part.type === 'decimal') decimal = part.value;
+        });
+      }
+      Module.tarvelioDecimal = decimal;
       window.localStorage.setItem(key, Module.tarvelioDecimal);
     } catch (e) {
       if (typeof Module.tarvelioDecimal !== 'string') Module.tarvelioDecimal = '';

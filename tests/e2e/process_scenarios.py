@@ -1,25 +1,33 @@
 """The process as a whole: signals while the X server does not answer, no process started and no
 file created in a whole run, what it inherits (closed standard descriptors, a standard error
-nobody reads), the X connection lost, and the error box of a failed start on screens of every depth."""
+nobody reads, an address space too small), the X connection lost, and the error box of a failed
+start on screens of every depth."""
 
+import collections
+import fcntl
 import os
 import signal
 import subprocess
+import termios
 import time
 
+from common.screens import differing_pixels, render
 from xsession import shot_of, wait_until
 from scenario import TITLE, WINDOW_COLOUR, Entry, sounding, titled_windows
 
 
 def scenario_signals(s):
-    """SIGTERM and SIGINT end the program within a second with status 0, also while the X
-    server does not answer (stopped with SIGSTOP): during the start, when the program waits for
-    the server's first reply, and once its window is up."""
+    """SIGTERM, SIGINT and SIGHUP end the program within a second with status 0, also while the
+    X server does not answer (stopped with SIGSTOP): during the start, when the program waits
+    for the server's first reply, and once its window is up. Closing the terminal it was
+    started from (its controlling terminal hung up) ends it the same way."""
     # A caught SIGINT here is the default in the program: one ignored here would stay ignored
-    # there, as in a shell's background jobs, and the program rightly keeps it so.
+    # there, as in a shell's background jobs, and the program rightly keeps it so. The same
+    # for SIGHUP under nohup.
     signal.signal(signal.SIGINT, signal.default_int_handler)
+    signal.signal(signal.SIGHUP, signal.SIG_DFL)
     server = s.session.xvfb_pid
-    for number in (signal.SIGTERM, signal.SIGINT):
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         for moment in ("starting", "running"):
             name = f"{signal.Signals(number).name} while the X server is stopped, {moment}"
             s.session.start_program(s.exe, {"SDL_AUDIODRIVER": "dummy"})
@@ -41,6 +49,38 @@ def scenario_signals(s):
                 s.session.stop_program()
             else:
                 s.check(status == 0, f"{name}: exit status {status}\n{s.session.program_output()}")
+    _terminal_closed(s)
+
+
+def _terminal_closed(s):
+    """The program started in a terminal of its own, as a launcher's shell would (its session's
+    controlling terminal, its output there), and the terminal closed under it."""
+    env = {**s.session.program_env, "SDL_VIDEODRIVER": "x11", "SDL_AUDIODRIVER": "dummy",
+           "LC_ALL": "cs_CZ.UTF-8"}
+    terminal, seat = os.openpty()
+
+    def control_terminal():  # in the child, after its new session has begun
+        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+    s.session.program = subprocess.Popen([s.exe], env=env, stdin=seat, stdout=seat, stderr=seat,
+                                         start_new_session=True, preexec_fn=control_terminal)
+    os.close(seat)
+    try:
+        if not wait_until(20000, lambda: s.session.program_windows(), 0.05):
+            s.fail("terminal closed: the window did not appear")
+            s.session.stop_program()
+            return
+        os.close(terminal)  # the kernel hangs the terminal up and signals its session
+        terminal = None
+        status = s.session.wait_exit(1000)
+    finally:
+        if terminal is not None:
+            os.close(terminal)
+    if status is None:
+        s.fail("terminal closed: still running a second after")
+        s.session.stop_program()
+    else:
+        s.check(status == 0, f"terminal closed: exit status {status}")
 
 
 def _find_main_window(s, timeout_ms):
@@ -336,6 +376,136 @@ def scenario_error_box_depth_30(s):
 
 
 
+def _peak_address_space(s, env):
+    """The program's peak address space in bytes (VmPeak) once its first frame is out."""
+    s.session.start_program(s.exe, env)
+    if not _find_main_window(s, 10000):
+        s.abort(f"the window did not appear without a limit\n{s.session.program_output()}")
+    with open(f"/proc/{s.session.program.pid}/status") as status:
+        peak = next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmPeak:"))
+    s.session.stop_program()
+    return peak
+
+
+def _run_output(s, offset):
+    with open(s.session.program_log, encoding="utf-8", errors="replace") as log:
+        log.seek(offset)
+        return log.read()
+
+
+def _report_of(s, label, output):
+    """The run's report on standard error, checked to be a sentence of the program's own (in
+    Czech, as every start failure is): never the exception's name or the system's English."""
+    # "error:" where not even the title could be stored.
+    lines = [line.split(": ", 1)[1] for line in output.splitlines()
+             if line.startswith((f"{TITLE}: ", "error: "))]
+    if not s.check(len(lines) == 1, f"{label}: expected one report on standard error:\n{output}"):
+        return None
+    report = lines[0]
+    s.check(report.startswith("Nelze ") and report.endswith(".") and
+            not any(word in report for word in ("std::", "bad_alloc", "Out of memory")),
+            f"{label}: the report is not worded as a start failure: {report!r}")
+    return report
+
+
+def scenario_out_of_memory(s):
+    """Under an address-space limit (prlimit --as) at every step of half a megabyte below the
+    program's own peak, down to where the system cannot even load its libraries: the program
+    either runs whole (its screen, at start and after End, the layer's render) or says in Czech
+    that there is not memory enough, in its error box and on standard error, and ends with
+    status 1 once the box is answered. It never carries on after a report, never crashes, and
+    never reports std::bad_alloc or the media library's English."""
+    env = {"SDL_VIDEODRIVER": "x11", "SDL_AUDIODRIVER": "dummy", "LC_ALL": "cs_CZ.UTF-8"}
+    renderer = os.environ.get("TARVELIO_RENDER_SCREEN")
+    if not renderer:
+        s.abort("TARVELIO_RENDER_SCREEN is not set: nothing to compare the screen with")
+    size = (s.session.width, s.session.height)
+    expected = {keys: render(renderer, *size, 1, *keys, env={"LC_ALL": "cs_CZ.UTF-8"})[2]
+                for keys in ((), ("End",))}
+    peak = _peak_address_space(s, env)
+    step = 512 * 1024
+    outcomes = collections.Counter()
+    loader_refused = 0
+    limit = peak + 8 * 1024 * 1024  # room above the peak: it must run there
+    while loader_refused < 2 and limit > peak // 2:
+        label = f"limit {limit // 1024} KB (peak {peak // 1024} KB)"
+        s.session.xdotool("mousemove", "1", "1")
+        offset = os.path.getsize(s.session.program_log)
+        s.session.start_program(s.exe, env, wrapper=("prlimit", f"--as={limit}"))
+        shown = {"box": None, "window": False}
+
+        def settled():
+            if s.session.program.poll() is not None:
+                return True
+            boxes = _box_windows(s)
+            if boxes:
+                shown["box"] = boxes[0][0]
+                return True
+            box = s.grab().box(WINDOW_COLOUR)
+            shown["window"] = box is not None and box[2:] == (800, 600)
+            return shown["window"]
+
+        wait_until(20000, settled, 0.05)
+        status = s.session.program.poll()
+        if status is None and shown["box"] is not None:
+            window = _answering_box(s, 5000)
+            if window is None:
+                s.fail(f"{label}: the error box does not take the keyboard")
+                s.session.stop_program()
+            else:
+                time.sleep(0.2)
+                s.xdotool("key", "Return")
+                outcomes["box answered"] += 1
+                status = s.session.wait_exit(2000)
+                s.check(status is not None, f"{label}: the program went on after its error box")
+                if status is None:
+                    s.session.stop_program()
+        elif status is None and shown["window"]:
+            for keys in ((), ("End",)):
+                if keys:
+                    s.xdotool("key", *keys)
+                seen = None
+
+                def as_rendered():
+                    nonlocal seen
+                    seen = s.grab().region(0, 0, *size)
+                    return seen == expected[keys] or s.session.program.poll() is not None
+
+                wait_until(3000, as_rendered)
+                status = s.session.program.poll()
+                if status is not None:
+                    break
+                s.check(seen == expected[keys],
+                        f"{label}: it runs, but {differing_pixels(seen, expected[keys])} "
+                        f"pixels differ from the render after {keys or 'the start'}")
+            if status is None:
+                outcomes["ran"] += 1
+                s.session.stop_program()
+                s.check(not _run_output(s, offset).strip(),
+                        f"{label}: it ran and wrote:\n{_run_output(s, offset)}")
+                limit -= step
+                continue
+        elif status is None:
+            s.fail(f"{label}: neither a window, a box nor an end within 20 s")
+            s.session.stop_program()
+            limit -= step
+            continue
+        output = _run_output(s, offset)
+        if status == 127 and "error while loading shared libraries" in output:
+            loader_refused += 1  # the system's loader, before any of the program's code
+            outcomes["loader"] += 1
+        elif s.check(status == 1, f"{label}: exit status {status}\n{output}"):
+            report = _report_of(s, label, output)
+            if report is not None:
+                outcomes["out of memory" if "nedostatek paměti" in report else report] += 1
+        limit -= step
+    print(f"  out_of_memory: {dict(outcomes)}", flush=True)
+    s.check(outcomes["ran"] > 0, f"it did not run at any limit, even above its peak: {outcomes}")
+    s.check(outcomes["out of memory"] > 0, f"no limit gave the out-of-memory report: {outcomes}")
+    s.check(outcomes["loader"] > 0, f"no limit was too tight for the libraries: {outcomes}")
+    s.check(outcomes["box answered"] > 0, f"no limit showed the error box: {outcomes}")
+
+
 SCENARIOS = {
     "signals": Entry(scenario_signals, (1024, 768), "none", 180),
     "no_processes": Entry(scenario_no_processes, (1024, 768), "none", 180,
@@ -344,6 +514,9 @@ SCENARIOS = {
     "closed_descriptors": Entry(scenario_closed_descriptors, (1024, 768), "none"),
     "broken_pipe": Entry(scenario_broken_pipe, (1024, 768), "none"),
     "error_box_depth_8": Entry(scenario_error_box_depth_8, (1024, 768, 8), "none", tools=("xwd",)),
+    # The sanitizers reserve more address space than any limit the program itself runs in.
+    "out_of_memory": Entry(scenario_out_of_memory, (1024, 768), "none", 300,
+                           needs=("unsanitized",), tools=("prlimit",)),
     "error_box_depth_30": Entry(scenario_error_box_depth_30, (1024, 768, 30), "openbox",
                                 needs=("error_box_tool",), tools=("xwd",)),
 }

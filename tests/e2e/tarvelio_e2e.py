@@ -25,7 +25,9 @@ tests/render_screen beside the executable. The scale scenarios also compare the 
 render. A NEED names what else CMake passes in the environment: "recording" is
 TARVELIO_RECORDING (the commentary's recording), "build_tree" is TARVELIO_BUILD_DIR (the build
 tree the package is made from), "wayland_pointer" is TARVELIO_WAYLAND_POINTER (the virtual
-pointer for headless sway, tests/wayland_pointer beside the executable when not set).
+pointer for headless sway, tests/wayland_pointer beside the executable when not set);
+"unsanitized" passes nothing, but CMake registers the scenario only in a build without the
+sanitizers.
 Exit status 0 when every check passed, 1 when one failed, 77 when a tool is missing or a
 Wayland compositor cannot start here (outside CI, where either is a missing install step and
 fails), 2 for a wrong command line.

@@ -28,7 +28,8 @@ struct CzechSeparator {
   ~CzechSeparator() { tarvelio::UseDecimalSeparator(""); }
 };
 
-class Accessibility : public ApplicationFixture {
+// The separator is a base before the fixture: the readouts take theirs when the forms are made.
+class Accessibility : private CzechSeparator, public ApplicationFixture {
  protected:
   void Act(const std::string& target, Action action, int value = 0) {
     Event event;
@@ -47,8 +48,6 @@ class Accessibility : public ApplicationFixture {
     return OnScreen({Form1->teplota->Left() + thumb.left + thumb.width / 2,
                      Form1->teplota->Top() + thumb.top + thumb.height / 2});
   }
-
-  CzechSeparator czech;  // before the forms: their captions are written at creation
 };
 
 const std::string kAtStart =

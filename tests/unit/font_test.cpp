@@ -265,5 +265,28 @@ TEST(FontDraw, MalformedUtf8ShowsAMarkAndKeepsWhatFollows) {
   EXPECT_EQ(Pixels(fromCut), Pixels(fromMark));
 }
 
+// A character the face lacks draws as its missing-glyph box, which measuring cannot tell from
+// a glyph: what a caller checks before writing text it did not choose (a locale's separator).
+TEST(FontGlyphs, TellsWhetherEveryCharacterHasAGlyphOfItsOwn) {
+  const struct {
+    const char* text;
+    bool has;
+  } cases[] = {
+      {"", true},
+      {"1000,012 mm", true},
+      {"Železo, měď, hliník", true},
+      {"\u00B7", true},          // middle dot: a separator a user can set on Windows
+      {"1000\u066B012", false},  // Arabic decimal separator: not in Liberation 1.07
+      {"\u0661", false},         // Arabic-Indic digit one
+      {"ab\xFF", false},         // malformed: drawn as the replacement mark
+  };
+  for (const char* name : {"Arial Narrow", "MS Sans Serif"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(name) + ": " + testing::PrintToString(std::string(c.text)));
+      EXPECT_EQ(HasGlyphs(Font(name, 21), c.text), c.has);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vcl

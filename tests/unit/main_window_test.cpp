@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 
 #include "main_window_fixture.h"
@@ -10,6 +11,7 @@
 #include "model/readout_text.h"
 #include "ui/main.h"
 #include "vcl/application.h"
+#include "vcl/font.h"
 
 namespace {
 
@@ -272,6 +274,40 @@ TEST(TrackBarLifetime, APressHeldWhenTheWindowGoesAwayLeavesNoTimerBehind) {
   }
   EXPECT_FALSE(vcl::Application->NextTimerDue());
   vcl::Application->RunDueTimers(vcl::TApplication::Clock::now() + std::chrono::seconds(5));
+}
+
+// Every character of every readout has a glyph of its own in the readout's font over the whole
+// range, whatever separator the user's locale or the platform gives: one the embedded font
+// lacks (Pashto's U+066B under ps_AF) would be a missing-glyph box in all twelve, so the readouts
+// write a comma there instead. CTest runs this suite under several locales as well
+// (tests/CMakeLists.txt); "" is the locale's own separator.
+TEST(UserDecimalSeparator, EveryReadoutCharacterHasAGlyph) {
+  const struct {
+    std::string told;
+    const char* written;  // nullptr: the locale's, where it has a glyph
+  } cases[] = {
+      {"", nullptr}, {",", ","}, {".", "."}, {"\u00B7", "\u00B7"}, {"\u066B", ","},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("told " + testing::PrintToString(c.told) + " under LC_ALL=" +
+                 testing::PrintToString(std::getenv("LC_ALL") ? std::getenv("LC_ALL") : ""));
+    tarvelio::UseDecimalSeparator(c.told);
+    TForm1 form;
+    form.Create();
+    TLabel* const readouts[] = {form.lFe,  form.lCu,  form.lZn,  form.lPb,  form.lCuZn,  form.lAl,
+                                form.DlFe, form.DlCu, form.DlZn, form.DlPb, form.DlCuZn, form.DlAl};
+    for (const int t : {-50, -1, 21, 350}) {
+      form.teplota->MoveByUser(t);
+      for (const TLabel* readout : readouts) {
+        SCOPED_TRACE(readout->Name + " at " + std::to_string(t));
+        EXPECT_TRUE(vcl::HasGlyphs(readout->Font, readout->Caption())) << readout->Caption();
+        if (c.written != nullptr) {
+          EXPECT_NE(readout->Caption().find(c.written), std::string::npos) << readout->Caption();
+        }
+      }
+    }
+  }
+  tarvelio::UseDecimalSeparator("");
 }
 
 }  // namespace

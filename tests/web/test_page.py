@@ -2,9 +2,9 @@
 """The page around the program, in headless chromium: the single file opened from disk (also at
 two device pixels a CSS pixel), the module without SIMD (served, and in the single file), the
 messages where the browser cannot run it, the loading indicator behind a compressing server, the
-report of a failed start, the full-screen toggle, the teacher's guide behind the corner's "?"
-(served, from the single file with no network, and offline), and the installable app that works
-offline.
+report of a failed start, the readouts in a language whose separator the fonts lack, the
+full-screen toggle, the teacher's guide behind the corner's "?" (served, from the single file
+with no network, and offline), and the installable app that works offline.
 
 usage: test_page.py SITE_DIR RENDER_SCREEN [--shots DIR]
 Exits 0 when every check passes, 1 with the failures listed, 77 when the browser is missing."""
@@ -27,7 +27,7 @@ from test_web import (FIRST_FRAME, FRAME_SHOWN, PAGE_WIDTH, PAGE_HEIGHT, WIDTH, 
                       pixels_off, run, serve, wait_for)
 from common import layout  # noqa: E402
 from common.images import write_ppm  # noqa: E402
-from common.screens import differing_pixels  # noqa: E402
+from common.screens import differing_pixels, render  # noqa: E402
 from common.sound import wave_samples  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
@@ -175,6 +175,27 @@ def start_again(driver, base, close, shots):
                   f"in {tag}, {how} on the end screen's button did not start the program again")
         finally:
             forget(driver, script)
+
+
+def separator_without_a_glyph(driver, base, render_screen, shots):
+    """A language whose separator the fonts cannot draw (Persian's U+066B, written between its
+    own digits; chromium knows no Pashto): after End the readouts write a comma, the frame the
+    desktop's under a Czech locale, never a box and never the point of no language at all."""
+    script = before_load(driver, language("fa-IR"))
+    try:
+        load(driver, base + "/index.html")
+        ActionChains(driver).send_keys(Keys.END).perform()
+        time.sleep(0.3)
+        image = canvas_rgb(driver)
+        if shots:
+            write_ppm(os.path.join(shots, "fa-IR-End.ppm"), image)
+        expected = render(render_screen, WIDTH, HEIGHT, 1, "End", env={"LC_ALL": "cs_CZ.UTF-8"})
+        same_size = image[:2] == expected[:2]
+        differ = differing_pixels(image[2], expected[2]) if same_size else -1
+        check(same_size and differ == 0,
+              f"in fa-IR after End, {differ} pixels differ from the desktop's with commas")
+    finally:
+        forget(driver, script)
 
 
 def without_javascript(driver, base, site):
@@ -766,6 +787,7 @@ def page_around(driver, base, args):
     single_file(driver, args.site, native, native_end, layout.load(args.render_screen), args.shots)
     single_file_at_ratio_2(driver, args.site, args.render_screen, args.shots)
     start_again(driver, base, close, args.shots)
+    separator_without_a_glyph(driver, base, args.render_screen, args.shots)
     without_javascript(driver, base, args.site)
     without_simd(driver, base, args.site, native, args.shots)
     without_webassembly(driver, base, args.site, args.shots)

@@ -57,10 +57,10 @@ namespace vcl::platform {
 
 // Settles what the media library would otherwise decide for the whole process: it reaches no
 // message bus (which could start a bus daemon and write under the home folder) and installs no
-// signal handlers of its own, and SIGTERM and SIGINT end the process at once with status 0,
-// also while it waits on a display that does not answer (a signal ignored by the parent stays
-// ignored). The program calls it first thing; the display and the audio output call it before
-// they start, in case it was not. It acts once.
+// signal handlers of its own, and SIGTERM, SIGINT and SIGHUP (the launching terminal closed)
+// end the process at once with status 0, also while it waits on a display that does not answer
+// (a signal ignored by the parent stays ignored). The program calls it first thing; the display
+// and the audio output call it before they start, in case it was not. It acts once.
 void PrepareProcess();
 
 // ---- screen and surface -------------------------------------------------------------------
@@ -73,7 +73,8 @@ enum class Failure {
   NoVisual,   // the display offers no pixels of a depth the program draws
 };
 
-// Thrown by Initialize and OpenSurface; what() is the system's own reason, untranslated.
+// Thrown by Initialize and OpenSurface; what() is the system's own reason, untranslated. Where
+// the system had no memory for it, they throw std::bad_alloc instead.
 class StartFailure : public std::runtime_error {
  public:
   StartFailure(Failure failure, const std::string& reason)

@@ -41,8 +41,11 @@ void PrepareProcess() {
   setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
   // Read once, when the library's events first start.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // SIGHUP: the terminal the program was started from was closed. Ending by the default action
+  // would tell the shell 129 for what is an ordinary way out; nohup's ignored one stays so.
   EndOnSignalUnlessIgnored(SIGTERM);
   EndOnSignalUnlessIgnored(SIGINT);
+  EndOnSignalUnlessIgnored(SIGHUP);
 }
 
 std::string DecimalSeparator() {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,14 @@ void SetIcons(std::span<const IconImage> icons) {
   if (picture == nullptr) return;
   SDL_SetWindowIcon(surface, picture);
   SDL_FreeSurface(picture);
+}
+
+// SDL says "Out of memory" for every allocation it could not make (SDL_OutOfMemory): that is
+// the process out of memory, which the layer reports as it reports its own, not a display that
+// failed.
+[[noreturn]] void FailStart(Failure failure, const std::string& reason) {
+  if (reason == "Out of memory") throw std::bad_alloc();
+  throw StartFailure(failure, reason);
 }
 
 bool ComposedInPlace(const SDL_Surface& target) {
@@ -100,7 +109,7 @@ void Initialize() {
   SDL_SetHint(SDL_HINT_APP_NAME, "Tarvelio");  // the sound mixer's name for us
   native::ChooseDriver();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    throw StartFailure(Failure::NoDisplay, SDL_GetError());
+    FailStart(Failure::NoDisplay, SDL_GetError());
   }
   // With no display SDL quietly falls back to drawing nowhere; only accept that when it was
   // asked for by name.
@@ -122,10 +131,10 @@ Rect OpenSurface(const std::string& title, std::span<const IconImage> icons) {
   // full screen as well (below, before it is shown) makes one put it above its panels.
   surface = SDL_CreateWindow(title.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
                              SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | flags);
-  if (surface == nullptr) throw StartFailure(Failure::NoWindow, SDL_GetError());
+  if (surface == nullptr) FailStart(Failure::NoWindow, SDL_GetError());
   try {
     systemPixels = native::Attach(surface);
-  } catch (const StartFailure&) {
+  } catch (...) {  // a StartFailure, or no memory
     SDL_DestroyWindow(surface);
     surface = nullptr;
     throw;
@@ -138,7 +147,7 @@ Rect OpenSurface(const std::string& title, std::span<const IconImage> icons) {
     const bool unknown = SDL_GetWindowPixelFormat(surface) == SDL_PIXELFORMAT_UNKNOWN;
     SDL_DestroyWindow(surface);
     surface = nullptr;
-    throw StartFailure(unknown ? Failure::NoVisual : Failure::NoSurface, reason);
+    FailStart(unknown ? Failure::NoVisual : Failure::NoSurface, reason);
   }
   // Not SDL's full-screen flag: SDL 2.26 asks for it only once the window is mapped and then
   // waits up to 100 ms for the window to change, which one already at the display's bounds
