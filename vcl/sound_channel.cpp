@@ -12,7 +12,7 @@ using platform::QueuedAudioOutput;
 namespace {
 
 // A link's first bytes come in a burst (what its buffers held): a rate is only trusted after this.
-constexpr double kLeastMeasureSeconds = 0.4;
+constexpr double kLeastMeasureSeconds = 0.75;
 // The rest may come this much slower than the bytes so far did, and this much later.
 constexpr double kSlowerBy = 1.1;
 constexpr double kSpareSeconds = 1.0;
@@ -84,7 +84,7 @@ void SoundChannel::Arriving(std::uint64_t ticket, std::span<const std::uint8_t> 
       stream_.emplace();
       stream_->ticket = ticket;
     }
-    Stream& stream = *stream_;
+    ArrivingSound& stream = *stream_;
     if (!stream.wave.Read(bytesSoFar)) {
       // No packed recording, or a damaged one: a sound that plays ends where its bytes broke;
       // one not yet started waits for the whole, which Play judges.
@@ -121,7 +121,7 @@ void SoundChannel::Arriving(std::uint64_t ticket, std::span<const std::uint8_t> 
 }
 
 void SoundChannel::StartArriving(QueuedAudioOutput& output) {
-  Stream& stream = *stream_;
+  ArrivingSound& stream = *stream_;
   const PackedWaveStream& wave = stream.wave;
   durationMs_ = static_cast<int>(std::int64_t{wave.Frames()} * 1000 / wave.Rate());
   started_ = Clock::now();
@@ -132,7 +132,7 @@ void SoundChannel::StartArriving(QueuedAudioOutput& output) {
 }
 
 // The samples unpacked since the last hand-over, and the end once every one of them has been.
-void SoundChannel::HandOver(QueuedAudioOutput& output, Stream& stream) {
+void SoundChannel::HandOver(QueuedAudioOutput& output, ArrivingSound& stream) {
   const std::vector<std::int16_t>& samples = stream.wave.Samples();
   if (stream.ended || (samples.size() == stream.handedOver && !stream.wave.Complete())) return;
   stream.ended = stream.wave.Complete();
@@ -143,7 +143,7 @@ void SoundChannel::HandOver(QueuedAudioOutput& output, Stream& stream) {
 // All the bytes have come (or, empty, the rest could not be had): what plays gets its last
 // samples, and the whole recording is kept for the next time, as a sound played whole is.
 void SoundChannel::FinishArriving(std::span<const std::uint8_t> wave) {
-  std::optional<Stream> stream = std::exchange(stream_, std::nullopt);
+  std::optional<ArrivingSound> stream = std::exchange(stream_, std::nullopt);
   auto* const* queued = std::get_if<QueuedAudioOutput*>(&output_);
   if (!stream->started || queued == nullptr) {
     Play(wave);

@@ -47,6 +47,17 @@ struct Arrival {
 // come starts at once.
 bool ArrivesInTime(const Arrival& arrival);
 
+// An awaited sound whose bytes come in parts, under its ticket (SoundChannel::Arriving).
+struct ArrivingSound {
+  std::uint64_t ticket = 0;
+  PackedWaveStream wave;
+  bool started = false;
+  std::size_t handedOver = 0;  // samples given to the output
+  bool ended = false;          // the output was told no more come
+  std::optional<std::chrono::steady_clock::time_point> measureBegan;
+  std::size_t measuredFrom = 0;
+};
+
 class SoundChannel {
  public:
   explicit SoundChannel(platform::AudioOutput output, LoopPost loop = {});
@@ -100,9 +111,8 @@ class SoundChannel {
   const Decoded& Decode(std::span<const std::uint8_t> wave);
   void Start(std::span<const std::uint8_t> wave) noexcept;
   void CloseOutput() noexcept;
-  struct Stream;
   void StartArriving(platform::QueuedAudioOutput& output);
-  static void HandOver(platform::QueuedAudioOutput& output, Stream& stream);
+  static void HandOver(platform::QueuedAudioOutput& output, ArrivingSound& stream);
   void FinishArriving(std::span<const std::uint8_t> wave);
   void StartPulled(platform::PulledAudioOutput& output, const Decoded& sound);
   bool IsOpen() const noexcept;
@@ -118,17 +128,7 @@ class SoundChannel {
   int durationMs_ = 0;
   bool heard_ = false;  // the output took the current sound
 
-  // The awaited sound whose bytes come in parts, under its ticket.
-  struct Stream {
-    std::uint64_t ticket = 0;
-    PackedWaveStream wave;
-    bool started = false;
-    std::size_t handedOver = 0;  // samples given to the output
-    bool ended = false;          // the output was told no more come
-    std::optional<Clock::time_point> measureBegan;
-    std::size_t measuredFrom = 0;
-  };
-  std::optional<Stream> stream_;
+  std::optional<ArrivingSound> stream_;  // the awaited sound, while its bytes come in parts
 
   // What the pulling thread reads, under the lock.
   mutable std::mutex lock_;

@@ -59,6 +59,7 @@
   var halted = false;  // a message stands on the page: nothing may replace it
   var later = {};  // the files of what the module leaves out, as promises of their bytes
   var arrived = [];  // those that have come, for the service worker to keep
+  var laterParts = {};  // of those downloading: {received, bytes, followers} (streamed)
   var keep = null;  // tells the service worker to keep files, once it runs
 
   function show(text, withProgress) {
@@ -471,7 +472,6 @@
   // A download read as it comes, into the bytes of the length the build wrote; each part is told
   // to the file's followers as (the bytes, how many have come). The bytes a stream reads are the
   // file's own, whatever the server compressed.
-  var laterParts = {};  // file: {received, bytes, followers}
   function streamed(file, response) {
     var size = TARVELIO_LATER.files[file];
     if (!response.body || !response.body.getReader || !size || !laterParts[file]) {

@@ -510,8 +510,8 @@ TEST(SoundChannelArrival, PlaysAsItComesOnAQueuedOutput) {
   channel.Arriving(ticket, recording.first(20000), total);
   EXPECT_EQ(output.log, (Log{"prepare", "coming 2%"}));
   EXPECT_FALSE(channel.PositionMs(vcl::SoundChannel::Clock::now())) << "nothing plays yet";
-  // Its bytes keep coming at 100 000 a second: a 17 s sound can start well before the rest.
-  std::this_thread::sleep_for(std::chrono::milliseconds(450));
+  // Its bytes keep coming at about 56 000 a second: a 17 s sound can start well before the rest.
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
   channel.Arriving(ticket, recording.first(65000), total);
   ASSERT_EQ(output.log.size(), 3U) << output.log.back();
   EXPECT_EQ(output.log[2], "queue 44100/1 more");
@@ -556,7 +556,7 @@ TEST(SoundChannelArrival, AStopOrALostLinkEndsWhatCameAndAPulledOutputWaitsForTh
     vcl::SoundChannel channel(output.Output(), output.Loop());
     const std::uint64_t ticket = channel.Await();
     channel.Arriving(ticket, recording.first(1000), recording.size());
-    std::this_thread::sleep_for(std::chrono::milliseconds(450));
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
     channel.Arriving(ticket, recording.first(400000), recording.size());
     ASSERT_TRUE(channel.Playing());
     channel.PlayAwaited(ticket, {});  // the rest could not be had

@@ -425,7 +425,7 @@ def page_controls(driver, base, shots):
 
 def sound_playing(driver):
     return driver.execute_script(
-        "return Boolean(Module.tarvelioSound && Module.tarvelioSound.source);")
+        "return Boolean(Module.tarvelioSound && Module.tarvelioSound.sources.length);")
 
 
 def phone(driver, base, ui, shots):

@@ -337,6 +337,18 @@ def older_audio(driver, url, ui):
 SLOW_LINK = {"offline": False, "latency": 40, "downloadThroughput": 250000, "uploadThroughput": 250000}
 
 
+def first_visits(driver, on):
+    """While on, every load is a first visit (no cache, no service worker); off, that ends and
+    the link is as fast as it was."""
+    if on:
+        driver.execute_cdp_cmd("Network.enable", {})
+    else:
+        driver.execute_cdp_cmd("Network.emulateNetworkConditions",
+                               {"offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+    driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": on})
+    driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": on})
+
+
 def first_visit_on_slow_link(driver, url):
     """Loads the page as a first visit (no cache, no service worker) over SLOW_LINK, until its
     first frame. Returns whether the recording had not come by then."""
@@ -358,10 +370,8 @@ def recording_arrived(driver):
 def commentary_before_its_recording(driver, url, ui, recording):
     """On a first visit over a slow link the recording comes after the first frame. A tap on the
     commentary before it has come readies the audio within the tap and plays the recording, sample
-    for sample, as soon as it comes; a stop before it comes cancels it."""
-    driver.execute_cdp_cmd("Network.enable", {})
-    driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
-    driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})
+    for sample, as it comes, before it has all come; a stop before it comes cancels it."""
+    first_visits(driver, True)
     try:
         coming = first_visit_on_slow_link(driver, url)
         check(coming, "on a slow link the recording was there with the first frame")
@@ -395,10 +405,7 @@ def commentary_before_its_recording(driver, url, ui, recording):
             "return Boolean(Module.tarvelioSound && Module.tarvelioSound.sources.length);"),
               f"a stop before the recording came did not cancel it: {loud} samples sounded")
     finally:
-        driver.execute_cdp_cmd("Network.emulateNetworkConditions",
-                               {"offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
-        driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": False})
-        driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": False})
+        first_visits(driver, False)
 
 
 # A school's Wi-Fi: the recording (about 370 kbit/s of sound) comes at about twice the speed it
@@ -408,6 +415,7 @@ SCHOOL_WIFI = {"offline": False, "latency": 40, "downloadThroughput": 87500, "up
 # What the page says of a sound on its way: the text of its status, whether it shows, and where.
 COMING = """
 const e = document.getElementById('coming');
+if (!e) return ['', null, false, [0, 0, 0, 0]];
 const r = e.getBoundingClientRect();
 const style = getComputedStyle(e);
 return [document.getElementById('coming-text').textContent, e.getAttribute('role'),
@@ -441,9 +449,7 @@ def commentary_as_it_comes(driver, url, ui, recording):
     width, height = WIDTH, HEIGHT + 100
     driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                            {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
-    driver.execute_cdp_cmd("Network.enable", {})
-    driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
-    driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})
+    first_visits(driver, True)
     top = (height - HEIGHT) // 2
     at = lambda point: (point[0], point[1] + top)
     sounding = [round(s * 32768) for s in recording]
@@ -497,10 +503,7 @@ def commentary_as_it_comes(driver, url, ui, recording):
         check(wait_for(lambda: driver.execute_script(AUDIO_STATE) == "suspended", 3),
               f"after the stop the audio context is {driver.execute_script(AUDIO_STATE)}")
     finally:
-        driver.execute_cdp_cmd("Network.emulateNetworkConditions",
-                               {"offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
-        driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": False})
-        driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": False})
+        first_visits(driver, False)
         driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                                {"width": WIDTH, "height": HEIGHT, "deviceScaleFactor": 1, "mobile": False})
 

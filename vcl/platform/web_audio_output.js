@@ -126,10 +126,12 @@ mergeInto(LibraryManager.library, {
   },
 
   // What has played by the context's clock: the parts' time since each began, none where the
-  // sound waited for its next part. -1 where nothing plays.
+  // sound waited for its next part. -1 where nothing plays, and where the context does not run
+  // (a browser with no sound device, one that refused to start it): there the captions follow the
+  // layer's clock, as where no sound can play.
   tarvelio_samples_played_ms: function () {
     const sound = Module.tarvelioSound;
-    if (!sound || !sound.parts.length) return -1;
+    if (!sound || !sound.parts.length || sound.context.state !== 'running') return -1;
     const now = sound.context.currentTime;
     let seconds = 0;
     for (const part of sound.parts) seconds += Math.max(0, Math.min(part.seconds, now - part.start));
