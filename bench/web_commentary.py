@@ -1,17 +1,19 @@
 #!/usr/bin/python3
-"""From a tap on Komentář to the first sample played, on the page's first visits over a school's
-link: once where the tap comes with the first frame, while the recording is still on its way (the
-sound starts when it has come), and once where the recording has come before the tap. Headless
-chromium at 800 x 600, every visit a first visit (the browser forgets the page's service worker
-and storage, the server forbids storing), served with gzip as web_first_frame.py serves it;
-prints medians.
+"""From a tap on Komentář to the first sound, and the gaps in it, on the page's first visits over a
+school's link: once where the tap comes with the first frame, while the recording is still on its
+way, and once where the recording has come before the tap. Headless chromium at 800 x 600, every
+visit a first visit (the browser forgets the page's service worker and storage, the server
+forbids storing), served with gzip as web_first_frame.py serves it; prints medians.
 
 The tap is a press and release on the button as a finger gives it; its moment is the release's
-(the button acts on it), on the page's clock. The first sample played is the first sounding
-sample a tap between the page's audio and the speakers hears (small blocks: 256 samples, about
-5 ms), less the recording's own silence before its first sounding sample.
+(the button acts on it), on the page's clock. The first sound is the first sounding sample a tap
+between the page's audio and the speakers hears (small blocks: 256 samples, about 5 ms), less the
+recording's own silence before its first sounding sample. The gaps are read from what the page
+scheduled, once the recording has all come: a part of the sound that started later than the one
+before it ended (a tap this fine misses blocks on a busy machine, so what it hears would show
+gaps that never played); with --no-gaps they are not reported.
 
-usage: web_commentary.py SITE_DIR [--render-screen PATH] [--runs N] [--link KBITS,MS]"""
+usage: web_commentary.py SITE_DIR [--render-screen PATH] [--runs N] [--link KBITS,MS] [--no-gaps]"""
 import argparse
 import os
 import shutil
@@ -68,6 +70,20 @@ def leading_silence_ms(wav_path):
     return 1000 * first / rate
 
 
+# The gaps in what the page scheduled, in seconds: each part of a sound that comes in parts starts
+# where the last ended unless it came too late (web_audio_output.js keeps them); a sound handed
+# over whole has none.
+GAPS = """(() => {
+const parts = (window.Module && Module.tarvelioSound && Module.tarvelioSound.parts) || [];
+const gaps = [];
+for (let k = 1; k < parts.length; ++k) {
+  const late = parts[k].start - (parts[k - 1].start + parts[k - 1].seconds);
+  if (late > 1e-6) gaps.push(late);
+}
+return gaps;
+})()"""
+
+
 def page_value(driver, script):
     return driver.execute_script(f"return {script};")
 
@@ -87,7 +103,7 @@ ARRIVED = ("(performance.getEntriesByType('resource').find((e) => e.name.endsWit
 DRAWN = "performance.getEntriesByName('tarvelio-frame').length > 0"
 
 
-def one_tap(driver, url, origin, point, recording_first):
+def one_tap(driver, url, origin, point, recording_first, whole):
     driver.get("about:blank")
     driver.execute_cdp_cmd("Storage.clearDataForOrigin", {
         "origin": origin, "storageTypes": "service_workers,cache_storage,local_storage,indexeddb"})
@@ -101,8 +117,13 @@ def one_tap(driver, url, origin, point, recording_first):
         driver.execute_cdp_cmd("Input.dispatchMouseEvent", {
             "type": kind, "x": x, "y": y, "button": "left", "clickCount": 1})
     wait(driver, "window.firstHeard !== undefined", 120)
-    tapped, heard, arrived = (page_value(driver, s) for s in ("window.tapped", "window.firstHeard", ARRIVED))
-    return coming, heard - tapped, arrived - tapped
+    tapped, heard = page_value(driver, "window.tapped"), page_value(driver, "window.firstHeard")
+    arrived = wait(driver, ARRIVED, 120)
+    if not whole:
+        return coming, heard - tapped, arrived - tapped, None
+    # Every part is scheduled once the recording has all come and the program has heard of it.
+    time.sleep(0.5)
+    return coming, heard - tapped, arrived - tapped, [1000 * g for g in page_value(driver, GAPS)]
 
 
 def main():
@@ -111,6 +132,7 @@ def main():
     parser.add_argument("--render-screen", default=os.path.join(here, "..", "build", "tests", "render_screen"))
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--link", default="700,40", help="KBITS,MS: the link's speed and latency")
+    parser.add_argument("--no-gaps", action="store_true", help="wait only for the first sound")
     args = parser.parse_args()
     ui = layout.load(args.render_screen)
     silence = leading_silence_ms(os.path.join(here, "..", "assets", "komentar.wav"))
@@ -136,21 +158,30 @@ def main():
         for _ in range(args.runs):
             for recording_first in (False, True):
                 results[recording_first].append(
-                    one_tap(driver, f"{origin}/index.html", origin, ui.play_point, recording_first))
+                    one_tap(driver, f"{origin}/index.html", origin, ui.play_point, recording_first,
+                            not args.no_gaps))
     finally:
         driver.quit()
         server.shutdown()
 
-    print(f"tap on Komentář to its first sample played, medians of {args.runs} first visits "
+    print(f"tap on Komentář to its first sound, medians of {args.runs} first visits "
           f"(gzip, link {args.link.replace(',', ' kbit/s, ')} ms; the recording's own "
           f"{silence:.0f} ms of silence before its first sound taken off)")
+
+    def gaps_said(runs):
+        if args.no_gaps:
+            return ""
+        every = [g for r in runs for g in r[3]]
+        return (f"; gaps: {len(every)} in {len(runs)} runs"
+                + (f", longest {max(every):.0f} ms, {sum(every) / len(runs):.0f} ms a run" if every else ""))
+
     coming = [r for r in results[False] if r[0]]
     if coming:
         print(f"  tapped with the first frame, the recording on its way ({len(coming)} of {args.runs}): "
               f"{statistics.median(r[1] for r in coming) - silence:.0f} ms; the recording came "
-              f"{statistics.median(r[2] for r in coming):.0f} ms after the tap")
+              f"{statistics.median(r[2] for r in coming):.0f} ms after the tap{gaps_said(coming)}")
     print(f"  tapped once the recording had come: "
-          f"{statistics.median(r[1] for r in results[True]) - silence:.0f} ms")
+          f"{statistics.median(r[1] for r in results[True]) - silence:.0f} ms{gaps_said(results[True])}")
     return 0
 
 

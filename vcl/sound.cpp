@@ -32,6 +32,15 @@ Awaited& AwaitedSound() {
   return awaited;
 }
 
+// More of the awaited sound's bytes have come: it may start before the rest.
+void PlayArriving(void* /*context*/) {
+  if (SoundChannel* channel = ProgramChannel()) {
+    const Awaited& awaited = AwaitedSound();
+    const platform::ComingBytes coming = platform::ComingResource(awaited.name);
+    channel->Arriving(awaited.ticket, coming.bytes, coming.total);
+  }
+}
+
 void StartAwaited(void* /*context*/) {
   if (SoundChannel* channel = ProgramChannel()) {
     const Awaited& awaited = AwaitedSound();
@@ -56,6 +65,7 @@ void PlaySoundResource(std::string_view resourceName) noexcept {
       Awaited& awaited = AwaitedSound();
       awaited.name = resourceName;
       awaited.ticket = channel->Await();
+      platform::FollowResource(resourceName, PlayArriving, nullptr);
       return;
     }
   } catch (...) {

@@ -1,12 +1,35 @@
 #include "vcl/sound_channel.h"
 
 #include <algorithm>
+#include <utility>
 #include <variant>
 
 namespace vcl {
 
 using platform::PulledAudioOutput;
 using platform::QueuedAudioOutput;
+
+namespace {
+
+// A link's first bytes come in a burst (what its buffers held): a rate is only trusted after this.
+constexpr double kLeastMeasureSeconds = 0.75;
+// The rest may come this much slower than the bytes so far did, and this much later.
+constexpr double kSlowerBy = 1.1;
+constexpr double kSpareSeconds = 1.0;
+
+}  // namespace
+
+bool ArrivesInTime(const Arrival& arrival) {
+  if (arrival.total != 0 && arrival.bytes >= arrival.total) return true;
+  if (arrival.total == 0 || arrival.secondsMeasured < kLeastMeasureSeconds ||
+      arrival.bytes <= arrival.measuredFrom) {
+    return false;
+  }
+  const double rate =
+      static_cast<double>(arrival.bytes - arrival.measuredFrom) / arrival.secondsMeasured;
+  const double rest = static_cast<double>(arrival.total - arrival.bytes) / rate;
+  return rest * kSlowerBy + kSpareSeconds <= arrival.soundSeconds;
+}
 
 SoundChannel::SoundChannel(platform::AudioOutput output, LoopPost loop)
     : output_(output), loop_(loop) {}
@@ -30,18 +53,112 @@ const SoundChannel::Decoded& SoundChannel::Decode(std::span<const std::uint8_t> 
 
 void SoundChannel::Play(std::span<const std::uint8_t> wave) noexcept {
   ++ticket_;
+  stream_.reset();
   Start(wave);
 }
 
 std::uint64_t SoundChannel::Await() noexcept {
   started_.reset();
+  stream_.reset();
   CloseOutput();
   if (auto* const* queued = std::get_if<QueuedAudioOutput*>(&output_)) (*queued)->Prepare();
   return ++ticket_;
 }
 
 void SoundChannel::PlayAwaited(std::uint64_t ticket, std::span<const std::uint8_t> wave) noexcept {
-  if (ticket == ticket_) Play(wave);
+  if (ticket != ticket_) return;
+  if (stream_ && stream_->ticket == ticket) {
+    FinishArriving(wave);
+    return;
+  }
+  Play(wave);
+}
+
+void SoundChannel::Arriving(std::uint64_t ticket, std::span<const std::uint8_t> bytesSoFar,
+                            std::size_t total) noexcept {
+  auto* const* queued = std::get_if<QueuedAudioOutput*>(&output_);
+  // A pulled device (the desktop's) has every sound whole.
+  if (ticket != ticket_ || queued == nullptr) return;
+  try {
+    if (!stream_ || stream_->ticket != ticket) {
+      stream_.emplace();
+      stream_->ticket = ticket;
+    }
+    ArrivingSound& stream = *stream_;
+    if (!stream.wave.Read(bytesSoFar)) {
+      // No packed recording, or a damaged one: a sound that plays ends where its bytes broke;
+      // one not yet started waits for the whole, which Play judges.
+      if (stream.started && !stream.ended) (*queued)->Append({}, false);
+      stream.ended = true;
+      return;
+    }
+    if (!stream.started) {
+      const Clock::time_point now = Clock::now();
+      if (!stream.measureBegan) {
+        stream.measureBegan = now;
+        stream.measuredFrom = bytesSoFar.size();
+      }
+      Arrival arrival;
+      arrival.bytes = bytesSoFar.size();
+      arrival.total = total;
+      arrival.measuredFrom = stream.measuredFrom;
+      arrival.secondsMeasured = std::chrono::duration<double>(now - *stream.measureBegan).count();
+      if (stream.wave.Started()) {
+        arrival.soundSeconds = static_cast<double>(stream.wave.Frames()) / stream.wave.Rate();
+      }
+      if (!stream.wave.Started() || stream.wave.Samples().empty() || !ArrivesInTime(arrival)) {
+        (*queued)->ShowComing(total == 0 ? 0.0 : static_cast<double>(arrival.bytes) / total);
+        return;
+      }
+      StartArriving(**queued);
+      return;
+    }
+    HandOver(**queued, stream);
+  } catch (...) {
+    // Only allocation can throw: the sound waits for its whole bytes, as where none come in parts.
+    stream_.reset();
+  }
+}
+
+void SoundChannel::StartArriving(QueuedAudioOutput& output) {
+  ArrivingSound& stream = *stream_;
+  const PackedWaveStream& wave = stream.wave;
+  durationMs_ = static_cast<int>(std::int64_t{wave.Frames()} * 1000 / wave.Rate());
+  started_ = Clock::now();
+  stream.started = true;
+  stream.handedOver = wave.Samples().size();
+  stream.ended = wave.Complete();
+  heard_ = output.Play({wave.Rate(), wave.Channels()}, wave.Samples(), !stream.ended);
+}
+
+// The samples unpacked since the last hand-over, and the end once every one of them has been.
+void SoundChannel::HandOver(QueuedAudioOutput& output, ArrivingSound& stream) {
+  const std::vector<std::int16_t>& samples = stream.wave.Samples();
+  if (stream.ended || (samples.size() == stream.handedOver && !stream.wave.Complete())) return;
+  stream.ended = stream.wave.Complete();
+  output.Append(std::span(samples).subspan(stream.handedOver), !stream.ended);
+  stream.handedOver = samples.size();
+}
+
+// All the bytes have come (or, empty, the rest could not be had): what plays gets its last
+// samples, and the whole recording is kept for the next time, as a sound played whole is.
+void SoundChannel::FinishArriving(std::span<const std::uint8_t> wave) {
+  std::optional<ArrivingSound> stream = std::exchange(stream_, std::nullopt);
+  auto* const* queued = std::get_if<QueuedAudioOutput*>(&output_);
+  if (!stream->started || queued == nullptr) {
+    Play(wave);
+    return;
+  }
+  if (wave.empty() || !stream->wave.Read(wave) || !stream->wave.Finish()) {
+    if (!stream->ended) (*queued)->Append({}, false);
+    return;
+  }
+  HandOver(**queued, *stream);
+  Decoded decoded;
+  decoded.playable = true;
+  decoded.format = {stream->wave.Rate(), stream->wave.Channels()};
+  decoded.samples = stream->wave.TakeWave().samples;
+  decoded_.insert_or_assign(std::make_pair(wave.data(), wave.size()), std::move(decoded));
 }
 
 void SoundChannel::Start(std::span<const std::uint8_t> wave) noexcept {
@@ -56,8 +173,9 @@ void SoundChannel::Start(std::span<const std::uint8_t> wave) noexcept {
     durationMs_ = static_cast<int>(frames * 1000 / sound.format.rate);
     soundFormat_ = sound.format;
     started_ = Clock::now();
+    heard_ = false;
     if (auto* const* queued = std::get_if<QueuedAudioOutput*>(&output_)) {
-      (*queued)->Play(sound.format, sound.samples);
+      heard_ = (*queued)->Play(sound.format, sound.samples, false);
     } else if (auto* const* pulled = std::get_if<PulledAudioOutput*>(&output_)) {
       StartPulled(**pulled, sound);
     }
@@ -84,12 +202,18 @@ void SoundChannel::StartPulled(PulledAudioOutput& output, const Decoded& sound) 
 void SoundChannel::Stop() noexcept {
   ++ticket_;
   started_.reset();
+  stream_.reset();
   CloseOutput();
 }
 
 std::optional<int> SoundChannel::PositionMs(Clock::time_point now) const noexcept {
   if (!started_ || now < *started_) return std::nullopt;
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - *started_).count();
+  auto* const* queued = std::get_if<QueuedAudioOutput*>(&output_);
+  if (heard_ && queued != nullptr) {
+    if (!(*queued)->IsOpen()) return std::nullopt;
+    if (const std::optional<int> played = (*queued)->PlayedMs()) ms = *played;
+  }
   // The clock bounds it too: a device that pulls a burst at the start has not played it yet.
   if (const std::optional<std::int64_t> heard = HeardFrames()) {
     ms = std::min<std::int64_t>(ms, *heard * 1000 / soundFormat_.rate);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "vcl/packed_wave.h"
 #include "vcl/platform/platform.h"
 #include "vcl/wave.h"
 
@@ -27,6 +28,34 @@ namespace vcl {
 struct LoopPost {
   bool (*post)(platform::LoopTask task, void* context) = platform::PostToLoop;
   void (*drop)(void* context) = platform::DropLoopTasks;
+};
+
+// What a sound whose bytes are still coming needs to play to its end without running out, at the
+// rate they have come at so far: the bytes so far, their whole size, the bytes there were when
+// the rate's measure began and how long ago that was, and the sound's length.
+struct Arrival {
+  std::size_t bytes = 0;
+  std::size_t total = 0;
+  std::size_t measuredFrom = 0;
+  double secondsMeasured = 0;
+  double soundSeconds = 0;
+};
+
+// Whether it can start now: once the rate has been measured for a while (a link's first bytes
+// come in a burst), the rest must come at that rate in well under the time the sound takes to
+// play. Speech is packed into bytes unevenly, so the margin is generous; a sound that has all
+// come starts at once.
+bool ArrivesInTime(const Arrival& arrival);
+
+// An awaited sound whose bytes come in parts, under its ticket (SoundChannel::Arriving).
+struct ArrivingSound {
+  std::uint64_t ticket = 0;
+  PackedWaveStream wave;
+  bool started = false;
+  std::size_t handedOver = 0;  // samples given to the output
+  bool ended = false;          // the output was told no more come
+  std::optional<std::chrono::steady_clock::time_point> measureBegan;
+  std::size_t measuredFrom = 0;
 };
 
 class SoundChannel {
@@ -50,6 +79,14 @@ class SoundChannel {
   // Plays the wave as Play does, unless the channel was started, stopped or awaited again since
   // Await gave this ticket: the user's later choice stands.
   void PlayAwaited(std::uint64_t ticket, std::span<const std::uint8_t> wave) noexcept;
+  // For an awaited sound whose bytes come in parts: every byte so far, from the first, and how
+  // many there will be. A packed recording starts on a queued output (the page's) as soon as the
+  // rest will come in time (ArrivesInTime), and plays on as its blocks are unpacked; until then
+  // the output shows how much has come. PlayAwaited, with all the bytes, then plays only what
+  // is still missing, or with none (the rest could not be had) ends the sound where its bytes
+  // ended. Ignored unless the ticket is the current one.
+  void Arriving(std::uint64_t ticket, std::span<const std::uint8_t> bytesSoFar,
+                std::size_t total) noexcept;
 
   // True while samples of the current sound wait to be played and the channel is not stopped.
   bool Playing() const noexcept;
@@ -57,11 +94,11 @@ class SoundChannel {
   bool OutputOpen() const noexcept;
 
   // How far the current sound is at `now`, in milliseconds from its start: as far as the output
-  // has played it, where the output can tell (a sound server that suspends it stops the count),
-  // and never beyond the time since it started. Where it cannot, or no device could be opened,
-  // as if it played through, as the caller goes on as if the sound had played (its captions
-  // follow it all the same). Nothing before a sound, after its end, after a stop, and while a
-  // sound awaits its bytes.
+  // has played it, where the output can tell (a sound server that suspends it stops the count, a
+  // page's sound that waits for its next samples stands still), and on the desktop never beyond
+  // the time since it started. Where it cannot, or no device could be opened, as if it played
+  // through, as the caller goes on as if the sound had played (its captions follow it all the
+  // same). Nothing before a sound, after its end, after a stop, and while a sound awaits its bytes.
   using Clock = std::chrono::steady_clock;
   std::optional<int> PositionMs(Clock::time_point now) const noexcept;
 
@@ -75,6 +112,9 @@ class SoundChannel {
   const Decoded& Decode(std::span<const std::uint8_t> wave);
   void Start(std::span<const std::uint8_t> wave) noexcept;
   void CloseOutput() noexcept;
+  void StartArriving(platform::QueuedAudioOutput& output);
+  static void HandOver(platform::QueuedAudioOutput& output, ArrivingSound& stream);
+  void FinishArriving(std::span<const std::uint8_t> wave);
   void StartPulled(platform::PulledAudioOutput& output, const Decoded& sound);
   bool IsOpen() const noexcept;
   std::optional<std::int64_t> HeardFrames() const noexcept;
@@ -89,6 +129,9 @@ class SoundChannel {
   std::optional<Clock::time_point> started_;  // of the current sound, while it plays
   int durationMs_ = 0;
   platform::AudioFormat soundFormat_;  // of the current sound
+  bool heard_ = false;                 // the output took the current sound
+
+  std::optional<ArrivingSound> stream_;  // the awaited sound, while its bytes come in parts
 
   // What the pulling thread reads, under the lock.
   mutable std::mutex lock_;

@@ -27,6 +27,7 @@
     guide: 'Průvodce pro učitele',
     back: '← Zpět k programu',
     turn: 'Otočte zařízení na šířku: okno bude větší.',
+    coming: 'Komentář se načítá…',
     ok: 'OK'
   } : {
     loading: 'Loading Tarvelio…',
@@ -42,6 +43,7 @@
     guide: 'Teacher\'s guide',
     back: '← Back to the program',
     turn: 'Turn the device sideways for a larger window.',
+    coming: 'The commentary is loading…',
     ok: 'OK'
   };
 
@@ -57,6 +59,7 @@
   var halted = false;  // a message stands on the page: nothing may replace it
   var later = {};  // the files of what the module leaves out, as promises of their bytes
   var arrived = [];  // those that have come, for the service worker to keep
+  var laterParts = {};  // of those downloading: {received, bytes, followers} (streamed)
   var keep = null;  // tells the service worker to keep files, once it runs
 
   function show(text, withProgress) {
@@ -317,7 +320,8 @@
       if (!halted) showEnd();
     },
     tarvelioReport: report,
-    tarvelioResource: laterResource
+    tarvelioResource: laterResource,
+    tarvelioSoundComing: soundComing
   };
   // The program's exit() unwinds by throwing out of the browser's event handler that ran it:
   // the end it asked for, no error.
@@ -477,14 +481,16 @@
   // the single file decodes each from its element once, when first asked, not while the program
   // starts. A file of another length than the build wrote is no file of this page (a cache's
   // older copy): refused, as a download that failed, which is tried again on the next ask.
+  // Those that follow a download (laterParts) hear of each part as it comes.
   function laterFile(file) {
     if (!later[file]) {
+      if (!TARVELIO_SINGLE_FILE) laterParts[file] = {received: 0, bytes: null, followers: []};
       later[file] = (TARVELIO_SINGLE_FILE ? Promise.resolve().then(function () {
         return bytesOf('later-' + file);
       }) : fetch(file).then(function (response) {
         if (!response.ok) throw new Error(response.url + ': ' + response.status);
-        return response.arrayBuffer();
-      }).then(function (bytes) { return new Uint8Array(bytes); })).then(function (bytes) {
+        return streamed(file, response);
+      })).then(function (bytes) {
         if (bytes.length !== TARVELIO_LATER.files[file]) {
           throw new Error(file + ': ' + bytes.length + ' bytes, not ' + TARVELIO_LATER.files[file]);
         }
@@ -492,18 +498,105 @@
         return bytes;
       });
       later[file].catch(function () { delete later[file]; });
+      later[file].then(function () { delete laterParts[file]; }, function () {
+        delete laterParts[file];
+      });
     }
     return later[file];
   }
 
+  // A download read as it comes, into the bytes of the length the build wrote; each part is told
+  // to the file's followers as (the bytes, how many have come). The bytes a stream reads are the
+  // file's own, whatever the server compressed.
+  function streamed(file, response) {
+    var size = TARVELIO_LATER.files[file];
+    if (!response.body || !response.body.getReader || !size || !laterParts[file]) {
+      return response.arrayBuffer().then(function (bytes) { return new Uint8Array(bytes); });
+    }
+    var parts = laterParts[file];
+    parts.bytes = new Uint8Array(size);
+    var reader = response.body.getReader();
+    function next() {
+      return reader.read().then(function (part) {
+        if (part.done) return parts.bytes.subarray(0, parts.received);
+        if (parts.received + part.value.length > size) {
+          reader.cancel();
+          throw new Error(file + ': more than ' + size + ' bytes');
+        }
+        parts.bytes.set(part.value, parts.received);
+        parts.received += part.value.length;
+        parts.followers.forEach(function (follower) { follower(parts.bytes, parts.received); });
+        return next();
+      });
+    }
+    return next();
+  }
+
   // The bytes of a resource the module leaves out (web_resources.js asks for them), as a promise;
-  // null for a name the page does not have.
-  function laterResource(resource) {
+  // null for a name the page does not have. Where it is downloaded, came(bytes, received) hears
+  // of its parts as they come: its bytes as a view of its whole length, the first `received` of
+  // them there.
+  function laterResource(resource, came) {
     if (!Object.prototype.hasOwnProperty.call(TARVELIO_LATER.resources, resource)) return null;
     var where = TARVELIO_LATER.resources[resource];
-    return laterFile(where[0]).then(function (bytes) {
-      return bytes.subarray(where[1], where[1] + where[2]);
+    var bytes = laterFile(where[0]);
+    var parts = laterParts[where[0]];
+    if (came && parts) {
+      parts.followers.push(function (file, received) {
+        if (received > where[1]) {
+          came(file.subarray(where[1], where[1] + where[2]),
+               Math.min(received, where[1] + where[2]) - where[1]);
+        }
+      });
+    }
+    return bytes.then(function (file) {
+      return file.subarray(where[1], where[1] + where[2]);
     });
+  }
+
+  // While a sound the user asked for is still on its way (the recording over a slow link), the
+  // page says so, once, to a screen reader (a live region) and to the eye with how much of it has
+  // come: in the black beside the window, never over it (the canvas's pixels are the program's),
+  // below it where there is room, else above it or at its left, away from the corner's controls.
+  // Where the window fills the page it is only heard. null: the sound plays, or will not.
+  function soundComing(fraction) {
+    var coming = document.getElementById('coming');
+    var text = document.getElementById('coming-text');
+    var bar = document.getElementById('coming-progress');
+    if (fraction === null) {
+      text.textContent = '';
+      coming.className = 'idle';
+      window.removeEventListener('resize', placeSoundComing);
+      return;
+    }
+    bar.value = Math.max(0, Math.min(1, fraction));
+    if (text.textContent !== say.coming) {
+      text.textContent = say.coming;
+      window.addEventListener('resize', placeSoundComing);
+      placeSoundComing();
+    }
+  }
+
+  function placeSoundComing() {
+    var coming = document.getElementById('coming');
+    var width = window.innerWidth, height = window.innerHeight;
+    var captions = document.getElementById('captions').getAttribute('aria-pressed') === 'true';
+    var place = windowOnPage(width, height, captions);
+    coming.className = '';
+    coming.style.left = coming.style.top = '';
+    var w = coming.offsetWidth, h = coming.offsetHeight;
+    if (place.below >= h + 16) {
+      coming.style.left = Math.round((width - w) / 2) + 'px';
+      coming.style.top = Math.round(height - place.below + (place.below - h) / 2) + 'px';
+    } else if (place.above >= h + 16) {
+      coming.style.left = '8px';
+      coming.style.top = Math.round((place.above - h) / 2) + 'px';
+    } else if (place.side >= w + 16) {
+      coming.style.left = Math.round((place.side - w) / 2) + 'px';
+      coming.style.top = Math.round(place.above + 8) + 'px';
+    } else {
+      coming.className = 'unseen';
+    }
   }
 
   // The larger pictures the first frame will draw, fetched while the served module downloads

@@ -14,6 +14,8 @@ struct Resource {
   std::vector<std::uint8_t> bytes;  // kept for the process, as the platform's are
   bool arrived = false;
   std::vector<std::pair<vcl::platform::LoopTask, void*>> waiting;
+  std::size_t received = 0;  // of its bytes, while it comes in parts
+  std::vector<std::pair<vcl::platform::LoopTask, void*>> following;
 };
 
 std::deque<Resource>& Resources() {
@@ -37,17 +39,26 @@ void Answer(const std::string& name, bool arrives) {
   Resource* resource = Named(name);
   if (resource == nullptr) return;
   resource->arrived = arrives;
+  resource->received = 0;
+  resource->following.clear();
   for (const auto& [task, context] : std::exchange(resource->waiting, {})) task(context);
 }
 
 }  // namespace
 
 void Store(const std::string& name, std::vector<std::uint8_t> bytes) {
-  Resources().push_back({name, std::move(bytes), true, {}});
+  Resources().push_back({name, std::move(bytes), true, {}, 0, {}});
 }
 
 void Offer(const std::string& name, std::vector<std::uint8_t> bytes) {
-  Resources().push_back({name, std::move(bytes), false, {}});
+  Resources().push_back({name, std::move(bytes), false, {}, 0, {}});
+}
+
+void Part(const std::string& name, std::size_t count) {
+  Resource* resource = Named(name);
+  if (resource == nullptr || resource->arrived) return;
+  resource->received = std::min(count, resource->bytes.size());
+  for (const auto& [task, context] : std::vector(resource->following)) task(context);
 }
 
 void Deliver(const std::string& name) {
@@ -78,6 +89,22 @@ bool AwaitResource(std::string_view name, LoopTask arrived, void* context) {
   later_resources::AskedNames().emplace_back(name);
   resource->waiting.emplace_back(arrived, context);
   return true;
+}
+
+}  // namespace vcl::platform
+
+namespace vcl::platform {
+
+ComingBytes ComingResource(std::string_view name) {
+  const later_resources::Resource* resource = later_resources::Named(name);
+  if (resource == nullptr || resource->arrived || resource->received == 0) return {};
+  return {std::span(resource->bytes).first(resource->received), resource->bytes.size()};
+}
+
+void FollowResource(std::string_view name, LoopTask came, void* context) {
+  later_resources::Resource* resource = later_resources::Named(name);
+  if (resource == nullptr || resource->arrived || resource->waiting.empty()) return;
+  resource->following.emplace_back(came, context);
 }
 
 }  // namespace vcl::platform

@@ -108,4 +108,71 @@ TEST(PackedWave, RefusesDamagedBytes) {
   EXPECT_FALSE(vcl::ReadWave(endless).has_value());
 }
 
+// The page plays the recording as its bytes come: unpacked from every longer prefix, in whatever
+// parts the link gives, it grows by whole blocks to the very samples of the whole, and a part
+// cut inside a block is only incomplete.
+TEST(PackedWaveStream, UnpacksAsTheBytesComeToTheSamplesOfTheWhole) {
+  const std::span<const std::uint8_t> embedded = vcl::FindResource("AUDIO1");
+  if (embedded.empty()) GTEST_SKIP() << "the recording is not embedded in this build";
+  const std::optional<vcl::WaveSamples> whole = vcl::ReadPackedWave(embedded);
+  ASSERT_TRUE(whole.has_value());
+  for (const std::size_t part : {std::size_t{1}, std::size_t{1000}, std::size_t{16384}}) {
+    SCOPED_TRACE(part);
+    vcl::PackedWaveStream stream;
+    std::size_t had = 0;
+    std::size_t step = part;
+    for (std::size_t size = 0; size < embedded.size(); size += step) {
+      // Byte by byte only through the header and the first blocks: the rest in larger parts.
+      if (part == 1 && size > 6000) step = 4099;
+      ASSERT_TRUE(stream.Read(embedded.first(size)));
+      ASSERT_FALSE(stream.Complete());
+      ASSERT_GE(stream.Samples().size(), had);
+      ASSERT_EQ(stream.Samples().size() % 4096, 0U);
+      ASSERT_LE(stream.BytesRead(), size);
+      had = stream.Samples().size();
+    }
+    ASSERT_TRUE(stream.Read(embedded));
+    EXPECT_TRUE(stream.Finish());
+    EXPECT_EQ(stream.Rate(), whole->rate);
+    EXPECT_EQ(stream.Channels(), whole->channels);
+    EXPECT_EQ(stream.Samples(), whole->samples);
+  }
+}
+
+TEST(PackedWaveStream, RefusesDamageAsSoonAsTheBytesShowIt) {
+  const std::vector<std::uint8_t> good = TwoFrames(1, 100, 0x80);
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    std::size_t seen;  // the bytes that show it
+  } cases[] = {
+      {"not packed", {'R', 'I', 'F', 'F'}, 1},
+      {"another version",
+       [&] {
+         auto b = good;
+         b[4] = 2;
+         return b;
+       }(),
+       14},
+      {"a predictor of order 5",
+       [&] {
+         auto b = good;
+         b[14] = 5;
+         return b;
+       }(),
+       16},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    vcl::PackedWaveStream stream;
+    EXPECT_TRUE(stream.Read(std::span(c.bytes).first(c.seen - 1)));
+    EXPECT_FALSE(stream.Read(std::span(c.bytes).first(c.seen)));
+    EXPECT_TRUE(stream.Damaged());
+    EXPECT_FALSE(stream.Read(c.bytes)) << "read on after the damage";
+  }
+  vcl::PackedWaveStream cut;
+  EXPECT_TRUE(cut.Read(std::span(good).first(good.size() - 1)));
+  EXPECT_FALSE(cut.Finish()) << "the bytes ended inside the last block";
+}
+
 }  // namespace

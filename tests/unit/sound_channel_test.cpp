@@ -2,6 +2,7 @@
 // runs by hand; and the WAVE reader behind it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/unit/wave_fixture.h"
@@ -75,20 +77,35 @@ class FakeOutput final : public vcl::platform::PulledAudioOutput,
     return true;
   }
 
-  bool Play(const AudioFormat& format, std::span<const std::int16_t> samples) override {
+  bool Play(const AudioFormat& format, std::span<const std::int16_t> samples, bool more) override {
     EXPECT_EQ(feed_, Feed::Queue) << "queued on a pulled output";
     const bool fails = failures > 0;
     if (fails) --failures;
-    log.push_back((fails ? "failed queue " : "queue ") + Describe(format));
+    log.push_back((fails ? "failed queue " : "queue ") + Describe(format) + (more ? " more" : ""));
     if (fails) return false;
     open_ = true;
+    more_ = more;
     queued.assign(samples.begin(), samples.end());
     return true;
+  }
+
+  void Append(std::span<const std::int16_t> samples, bool more) override {
+    if (!more_) return;
+    log.push_back("append " + std::to_string(samples.size()) + (more ? " more" : ""));
+    more_ = more;
+    queued.insert(queued.end(), samples.begin(), samples.end());
+  }
+
+  std::optional<int> PlayedMs() override { return playedMs; }
+
+  void ShowComing(double fraction) override {
+    log.push_back("coming " + std::to_string(static_cast<int>(fraction * 100)) + "%");
   }
 
   void Close() override {
     if (open_) log.emplace_back("close");
     open_ = false;
+    more_ = false;
     fill_ = nullptr;
   }
 
@@ -128,10 +145,12 @@ class FakeOutput final : public vcl::platform::PulledAudioOutput,
   std::optional<int> held = 0;  // frames pulled that the speakers have yet to play
   std::vector<std::string> log;
   Samples queued;
+  std::optional<int> playedMs;  // what the queued device's clock says it has played
 
  private:
   Feed feed_;
   bool open_ = false;
+  bool more_ = false;
   AudioFill fill_ = nullptr;
   void* context_ = nullptr;
 };
@@ -493,6 +512,107 @@ TEST(SoundChannelPulled, ThePositionFollowsWhatTheDeviceHasPlayed) {
 
   output.held.reset();  // a device that cannot tell
   EXPECT_GE(channel.PositionMs(restarted + milliseconds(800)).value_or(0), 800);
+}
+
+// A recording that comes in parts over a page's link starts once the rest will come in time.
+TEST(SoundChannelArrival, StartsOnceTheRestWillComeBeforeItIsPlayed) {
+  // 800 000 bytes of a 17 s sound: 50 000 bytes a second take 16 s for all of them.
+  const struct {
+    const char* what;
+    vcl::Arrival arrival;
+    bool starts;
+  } cases[] = {
+      {"all of it has come", {800000, 800000, 800000, 0, 17}, true},
+      {"the rate not yet measured long enough", {400000, 800000, 300000, 0.3, 17}, false},
+      {"nothing since the measure began", {100000, 800000, 100000, 2, 17}, false},
+      {"the size not known", {100000, 0, 0, 2, 17}, false},
+      {"at twice the sound's rate, soon", {100000, 800000, 0, 1, 17}, true},
+      {"barely its rate, 60 KB in", {60000, 800000, 0, 1.2, 17}, false},
+      {"barely its rate, 100 KB in", {100000, 800000, 0, 2, 17}, true},
+      {"slower than it plays", {200000, 800000, 0, 5, 17}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(vcl::ArrivesInTime(c.arrival), c.starts);
+  }
+}
+
+// On the page's queued output: until it can start the output shows how much has come; then it
+// plays what is unpacked and the rest as it comes, once, and the whole's arrival restarts
+// nothing; where it is, is what the output says it has played.
+TEST(SoundChannelArrival, PlaysAsItComesOnAQueuedOutput) {
+  const std::span<const std::uint8_t> recording = vcl::FindResource("AUDIO1");
+  if (recording.empty()) GTEST_SKIP() << "the recording is not embedded in this build";
+  const std::optional<vcl::WaveSamples> whole = vcl::ReadWave(recording);
+  ASSERT_TRUE(whole.has_value());
+  FakeOutput output(Feed::Queue);
+  vcl::SoundChannel channel(output.Output(), output.Loop());
+  const std::uint64_t ticket = channel.Await();
+  const std::size_t total = recording.size();
+  channel.Arriving(ticket, recording.first(20000), total);
+  EXPECT_EQ(output.log, (Log{"prepare", "coming 2%"}));
+  EXPECT_FALSE(channel.PositionMs(vcl::SoundChannel::Clock::now())) << "nothing plays yet";
+  // Its bytes keep coming at about 56 000 a second: a 17 s sound can start well before the rest.
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  channel.Arriving(ticket, recording.first(65000), total);
+  ASSERT_EQ(output.log.size(), 3U) << output.log.back();
+  EXPECT_EQ(output.log[2], "queue 44100/1 more");
+  const std::size_t first = output.queued.size();
+  EXPECT_GT(first, 0U);
+  channel.Arriving(ticket, recording.first(300000), total);
+  channel.Arriving(ticket, recording.first(300000), total);  // nothing new: nothing appended
+  ASSERT_EQ(output.log.size(), 4U);
+  EXPECT_GT(output.queued.size(), first);
+  output.playedMs = 1500;
+  EXPECT_EQ(channel.PositionMs(vcl::SoundChannel::Clock::now()), 1500);
+  output.playedMs = 0;  // the device still starting: the captions wait with it
+  EXPECT_EQ(channel.PositionMs(vcl::SoundChannel::Clock::now() + std::chrono::seconds(5)), 0);
+  channel.PlayAwaited(ticket, recording);
+  EXPECT_EQ(output.log.back().rfind("append ", 0), 0U);
+  EXPECT_EQ(output.log.back().find("more"), std::string::npos) << "the end was not told";
+  EXPECT_EQ(output.queued, whole->samples);
+  EXPECT_EQ(std::count(output.log.begin(), output.log.end(), "queue 44100/1 more"), 1);
+  // Played again, it is the whole, unpacked once already.
+  channel.Play(recording);
+  EXPECT_EQ(output.log.back(), "queue 44100/1");
+  EXPECT_EQ(output.queued, whole->samples);
+}
+
+TEST(SoundChannelArrival, AStopOrALostLinkEndsWhatCameAndAPulledOutputWaitsForTheWhole) {
+  const std::span<const std::uint8_t> recording = vcl::FindResource("AUDIO1");
+  if (recording.empty()) GTEST_SKIP() << "the recording is not embedded in this build";
+  {
+    FakeOutput output(Feed::Queue);
+    vcl::SoundChannel channel(output.Output(), output.Loop());
+    const std::uint64_t ticket = channel.Await();
+    channel.Arriving(ticket, recording, recording.size());  // all at once: it starts
+    ASSERT_TRUE(channel.Playing());
+    channel.Stop();
+    output.log.clear();
+    channel.Arriving(ticket, recording, recording.size());
+    channel.PlayAwaited(ticket, recording);
+    EXPECT_EQ(output.log, Log{}) << "a stopped sound went on";
+  }
+  {
+    FakeOutput output(Feed::Queue);
+    vcl::SoundChannel channel(output.Output(), output.Loop());
+    const std::uint64_t ticket = channel.Await();
+    channel.Arriving(ticket, recording.first(1000), recording.size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    channel.Arriving(ticket, recording.first(400000), recording.size());
+    ASSERT_TRUE(channel.Playing());
+    channel.PlayAwaited(ticket, {});  // the rest could not be had
+    EXPECT_EQ(output.log.back(), "append 0");
+  }
+  {
+    FakeOutput output(Feed::Pull);
+    vcl::SoundChannel channel(output.Output(), output.Loop());
+    const std::uint64_t ticket = channel.Await();
+    channel.Arriving(ticket, recording, recording.size());
+    EXPECT_EQ(output.log, Log{});
+    channel.PlayAwaited(ticket, recording);
+    EXPECT_EQ(output.log, (Log{"open 44100/1"}));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, SoundChannelBothForms, ::testing::Values(Feed::Pull, Feed::Queue),

@@ -538,7 +538,7 @@ def page_controls(driver, base, render_screen, shots):
 
 def sound_playing(driver):
     return driver.execute_script(
-        "return Boolean(Module.tarvelioSound && Module.tarvelioSound.source);")
+        "return Boolean(Module.tarvelioSound && Module.tarvelioSound.sources.length);")
 
 
 def phone(driver, base, ui, shots):

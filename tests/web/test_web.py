@@ -13,6 +13,7 @@ import base64
 import http.server
 import os
 import shutil
+import struct
 import sys
 import threading
 import time
@@ -26,7 +27,7 @@ from common import layout  # noqa: E402
 from common.checks import Checks  # noqa: E402
 from common.images import write_ppm  # noqa: E402
 from common.screens import differing_pixels, differing_places, render  # noqa: E402
-from common.sound import wave_samples  # noqa: E402
+from common.sound import heard_against, wave_samples  # noqa: E402
 
 try:
     from selenium import webdriver
@@ -372,6 +373,18 @@ def older_audio(driver, url, ui):
 SLOW_LINK = {"offline": False, "latency": 40, "downloadThroughput": 250000, "uploadThroughput": 250000}
 
 
+def first_visits(driver, on):
+    """While on, every load is a first visit (no cache, no service worker); off, that ends and
+    the link is as fast as it was."""
+    if on:
+        driver.execute_cdp_cmd("Network.enable", {})
+    else:
+        driver.execute_cdp_cmd("Network.emulateNetworkConditions",
+                               {"offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+    driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": on})
+    driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": on})
+
+
 def first_visit_on_slow_link(driver, url):
     """Loads the page as a first visit (no cache, no service worker) over SLOW_LINK, until its
     first frame. Returns whether the recording had not come by then."""
@@ -393,10 +406,8 @@ def recording_arrived(driver):
 def commentary_before_its_recording(driver, url, ui, recording):
     """On a first visit over a slow link the recording comes after the first frame. A tap on the
     commentary before it has come readies the audio within the tap and plays the recording, sample
-    for sample, as soon as it comes; a stop before it comes cancels it."""
-    driver.execute_cdp_cmd("Network.enable", {})
-    driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
-    driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})
+    for sample, as it comes, before it has all come; a stop before it comes cancels it."""
+    first_visits(driver, True)
     try:
         coming = first_visit_on_slow_link(driver, url)
         check(coming, "on a slow link the recording was there with the first frame")
@@ -406,12 +417,13 @@ def commentary_before_its_recording(driver, url, ui, recording):
         check(coming and recording_arrived(driver) is None and readied,
               "a tap before the recording came made no audio context within the tap")
         heard = lambda: driver.execute_script("return window.firstHeard !== undefined;")
-        check(wait_for(heard, 30), "a tap before the recording came: nothing played once it came")
+        check(wait_for(heard, 30), "a tap before the recording came: nothing played as it came")
         played, worst = first_heard(driver, recording)
+        check(wait_for(lambda: recording_arrived(driver) is not None, 30), "the recording never came")
         arrived, sounded = recording_arrived(driver), driver.execute_script("return window.firstHeard;")
         if arrived is not None and sounded is not None:
-            print(f"test_web: a tap before the recording came, heard {sounded - arrived:.0f} ms after it came")
-        check(arrived is not None and sounded is not None and 0 <= sounded - arrived < 1500,
+            print(f"test_web: a tap before the recording came, heard {arrived - sounded:.0f} ms before it had all come")
+        check(arrived is not None and sounded is not None and sounded < arrived,
               f"a tap before the recording came: heard at {sounded} ms, the recording came at {arrived} ms")
         check(len(played) == 2000 and worst < 1e-6,
               f"a tap before the recording came: its first {len(played)} samples differ by up to {worst}")
@@ -426,13 +438,110 @@ def commentary_before_its_recording(driver, url, ui, recording):
         time.sleep(1.0)
         loud = driver.execute_script("return window.tapped.filter((s) => s !== 0).length;")
         check(loud == 0 and not driver.execute_script(
-            "return Boolean(Module.tarvelioSound && Module.tarvelioSound.source);"),
+            "return Boolean(Module.tarvelioSound && Module.tarvelioSound.sources.length);"),
               f"a stop before the recording came did not cancel it: {loud} samples sounded")
     finally:
-        driver.execute_cdp_cmd("Network.emulateNetworkConditions",
-                               {"offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
-        driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": False})
-        driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": False})
+        first_visits(driver, False)
+
+
+# A school's Wi-Fi: the recording (about 370 kbit/s of sound) comes at about twice the speed it
+# plays at.
+SCHOOL_WIFI = {"offline": False, "latency": 40, "downloadThroughput": 87500, "uploadThroughput": 87500}
+
+# What the page says of a sound on its way: the text of its status, whether it shows, and where.
+COMING = """
+const e = document.getElementById('coming');
+if (!e) return ['', null, false, [0, 0, 0, 0]];
+const r = e.getBoundingClientRect();
+const style = getComputedStyle(e);
+return [document.getElementById('coming-text').textContent, e.getAttribute('role'),
+        r.width > 0 && r.height > 0 && r.left >= 0 && r.top >= 0 && r.right <= innerWidth &&
+        r.bottom <= innerHeight && style.visibility !== 'hidden',
+        [r.left, r.top, r.right, r.bottom]];
+"""
+
+AUDIO_STATE = "return Module.tarvelioSound && Module.tarvelioSound.context ? Module.tarvelioSound.context.state : null;"
+
+
+def heard_all(driver):
+    """Everything the tap heard from its first sounding sample, as 16-bit values."""
+    data = driver.execute_script(
+        "const t = window.tapped; const i = t.findIndex((s) => s !== 0);"
+        "const all = Int16Array.from(i < 0 ? [] : t.slice(i), (s) => Math.round(s * 32768));"
+        "let s = ''; const bytes = new Uint8Array(all.buffer);"
+        "for (let k = 0; k < bytes.length; k += 8192) s += String.fromCharCode(...bytes.subarray(k, k + 8192));"
+        "return btoa(s);")
+    raw = base64.b64decode(data)
+    return list(struct.unpack(f"<{len(raw) // 2}h", raw))
+
+
+def commentary_as_it_comes(driver, url, ui, recording):
+    """On a first visit over a school's Wi-Fi the commentary plays as its recording comes: a tap
+    right after the first frame is heard before the recording has all come, and the whole
+    recording plays sample for sample, with no gap. Until it sounds the page says that it is
+    coming, in a live region and in the black below the window, whose pixels stay as they were.
+    Once it has ended, and after a stop, the audio context rests; the next tap wakes it."""
+    # A page taller than the window, which leaves black below it (and above).
+    width, height = WIDTH, HEIGHT + 100
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+    first_visits(driver, True)
+    top = (height - HEIGHT) // 2
+    at = lambda point: (point[0], point[1] + top)
+    sounding = [round(s * 32768) for s in recording]
+    sounding = sounding[next(i for i, s in enumerate(sounding) if s != 0):]
+    try:
+        driver.get("about:blank")
+        driver.execute_cdp_cmd("Network.emulateNetworkConditions", SCHOOL_WIFI)
+        driver.get(url)
+        check(wait_for(lambda: driver.execute_script(FRAME_SHOWN), 60), "on the school's Wi-Fi no first frame")
+        mouse(driver, "mouseMoved", *at(ui.play_point))
+        time.sleep(0.2)
+        before = canvas_rgb(driver)
+        said = driver.execute_script(COMING)
+        check(said[0] == "" and not said[2], f"before the tap the page says {said[0]!r}")
+        mouse(driver, "mousePressed", *at(ui.play_point), button="left", clickCount=1)
+        mouse(driver, "mouseReleased", *at(ui.play_point), button="left", clickCount=1)
+        tapped = driver.execute_script("return performance.now();")
+        check(recording_arrived(driver) is None, "on the school's Wi-Fi the recording had come before the tap")
+        shown = wait_for(lambda: driver.execute_script(COMING)[2], 2)
+        said = driver.execute_script(COMING)
+        heard_yet = driver.execute_script("return window.firstHeard !== undefined;")
+        check(heard_yet or (shown and said[0] in ("Komentář se načítá…", "The commentary is loading…")
+                            and said[1] == "status"),
+              f"while the recording comes the page says {said[0]!r} as {said[1]}, shown: {said[2]}")
+        left, high, right, low = said[3]
+        check(heard_yet or high >= top + HEIGHT or low <= top,
+              f"the status of the coming sound stands at {said[3]}, over the window at y {top}-{top + HEIGHT}")
+        if shown and not heard_yet:
+            check(canvas_rgb(driver) == before, "while the recording comes the canvas changed")
+        check(wait_for(lambda: driver.execute_script("return window.firstHeard !== undefined;"), 10),
+              "on the school's Wi-Fi the commentary made no sound")
+        sounded, arrived = driver.execute_script("return window.firstHeard;"), recording_arrived(driver)
+        check(arrived is None or sounded < arrived,
+              f"on the school's Wi-Fi the commentary was heard at {sounded} ms, after it had all come at {arrived}")
+        check(driver.execute_script(COMING)[0] == "", "once the commentary sounds the page still says it is coming")
+        if sounded is not None:
+            print(f"test_web: on the school's Wi-Fi heard {sounded - tapped:.0f} ms after the tap")
+        # The whole recording, until the context rests after it.
+        check(wait_for(lambda: driver.execute_script(AUDIO_STATE) == "suspended", 40),
+              f"after the commentary's length the audio context is {driver.execute_script(AUDIO_STATE)}")
+        # A loaded machine's tap can miss a block of what played (128 samples, never silence).
+        gaps, lost, reached = heard_against(heard_all(driver), sounding)
+        print(f"test_web: as it came, gaps of {gaps} samples; the tap missed {lost}")
+        check(gaps == [] and reached >= len(sounding) - 128,
+              f"as it came the recording played with gaps of {gaps} samples, heard to {reached} of "
+              f"{len(sounding)}")
+        click(driver, *at(ui.play_point))
+        check(driver.execute_script(AUDIO_STATE) == "running",
+              f"a tap on the commentary left the audio context {driver.execute_script(AUDIO_STATE)}")
+        click(driver, *at(ui.stop_point))
+        check(wait_for(lambda: driver.execute_script(AUDIO_STATE) == "suspended", 3),
+              f"after the stop the audio context is {driver.execute_script(AUDIO_STATE)}")
+    finally:
+        first_visits(driver, False)
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": WIDTH, "height": HEIGHT, "deviceScaleFactor": 1, "mobile": False})
 
 
 def wheel_by_distance(driver, url, ui, render_screen):
@@ -953,6 +1062,7 @@ def program_in_page(driver, base, args):
     check(loud == 0, f"after stop, {loud} samples still sound")
 
     commentary_before_its_recording(driver, url, ui, recording)
+    commentary_as_it_comes(driver, url, ui, recording)
     hover_after_click_in_webkit(driver, url, ui)
     older_audio(driver, url, ui)
     wheel_by_distance(driver, url, ui, render_screen=args.render_screen)

@@ -11,4 +11,10 @@ bool AwaitResource(std::string_view /*name*/, LoopTask /*arrived*/, void* /*cont
   return false;
 }
 
+ComingBytes ComingResource(std::string_view /*name*/) {
+  return {};
+}
+
+void FollowResource(std::string_view /*name*/, LoopTask /*came*/, void* /*context*/) {}
+
 }  // namespace vcl::platform

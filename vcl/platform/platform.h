@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -270,17 +271,30 @@ class PulledAudioOutput {
 // the layer counts a queued sound by the clock.
 class QueuedAudioOutput {
  public:
-  // Plays the samples from the first, in place of whatever plays. The output counts as open
+  // Plays the samples from the first, in place of whatever plays; with `more`, the rest of the
+  // sound follows by Append (a recording played as it downloads). The output counts as open
   // until the last sample has played or Close. The samples are copied. False when there is no
   // device, with nothing kept of the failure.
-  virtual bool Play(const AudioFormat& format, std::span<const std::int16_t> samples) = 0;
-  // Silences it; does nothing when nothing plays.
+  virtual bool Play(const AudioFormat& format, std::span<const std::int16_t> samples,
+                    bool more) = 0;
+  // Plays these right after the samples handed over before, with no gap when they come before
+  // those have played out; `more` as for Play. Does nothing unless a sound plays that said more.
+  virtual void Append(std::span<const std::int16_t> samples, bool more) = 0;
+  // Silences it, and lets the device rest; does nothing when nothing plays.
   virtual void Close() = 0;
   virtual bool IsOpen() = 0;
+  // How far the sound has played by the device's clock, in milliseconds from its first sample
+  // (a device still starting, or run out of samples, plays nothing); nothing where it cannot
+  // tell.
+  virtual std::optional<int> PlayedMs() = 0;
   // Readies the device for a Play that comes later, outside the user's action this is called
   // within: a browser starts an audio context only within one (a tap), and the samples may
   // arrive after it. False when there is no device, with nothing kept of the failure.
   virtual bool Prepare() = 0;
+  // While a sound readied by Prepare waits for its samples: how much of them has come (0 to 1),
+  // for the output to show where the user waits for it (the page does, beside its window). Play
+  // and Close end it.
+  virtual void ShowComing(double fraction) = 0;
 
  protected:
   ~QueuedAudioOutput() = default;
@@ -312,6 +326,22 @@ std::span<const std::uint8_t> ArrivedResource(std::string_view name);
 // After a failure the next call asks afresh. False when the platform does not deliver that
 // name: nothing will come.
 bool AwaitResource(std::string_view name, LoopTask arrived, void* context);
+
+// The part of a resource on its way that has come so far, from its first byte, and how many
+// bytes it will have in all (0 where that is not known). Empty before any has come, once it has
+// arrived (ArrivedResource has it then) and where the platform delivers it only whole; the
+// bytes stay where they are as more come.
+struct ComingBytes {
+  std::span<const std::uint8_t> bytes;
+  std::size_t total = 0;
+};
+ComingBytes ComingResource(std::string_view name);
+
+// For one that can use a resource before all of it has come (a recording played as it comes):
+// while an AwaitResource of that name waits, calls came(context) each time more of its bytes
+// have come, on the loop's thread between turns, never within this call; a turn follows. The
+// arrived call of AwaitResource ends it. A platform that delivers only whole never calls it.
+void FollowResource(std::string_view name, LoopTask came, void* context);
 
 // ---- text and locale ----------------------------------------------------------------------
 

@@ -16,14 +16,18 @@
 //     tarvelioReport(title, text)  shows the page's error box; web_surface.js calls it
 //     tarvelioModule            'index' or 'nosimd', the module the served page downloaded;
 //                               tests/web/test_page.py reads it
-//     tarvelioResource(name)    a promise of the bytes (a Uint8Array) of a resource the module
-//                               leaves out, or null when the page has none of that name;
-//                               web_resources.js asks it (AwaitResource)
+//     tarvelioResource(name, came)  a promise of the bytes (a Uint8Array) of a resource the
+//                               module leaves out, or null when the page has none of that name;
+//                               came(bytes, received) hears of its parts as they download;
+//                               web_resources.js asks it (AwaitResource, FollowResource)
 //     tarvelioFirstFrame()      what the served page does once the program has shown its first
 //                               frame; web_surface.js calls it once that frame is on the canvas
 //     tarvelioReserve           [without the captions, with them]: each {top, right}, the CSS
 //                               pixels of the strip kept for the page's own controls (0: none);
 //                               web_surface.js reads it (ReservedForPage)
+//     tarvelioSoundComing(f)    says beside the window that a sound asked for is on its way, f of
+//                               it come (0 to 1), or with null no longer; web_audio_output.js
+//                               calls it (QueuedAudioOutput::ShowComing, Play, Close)
 //   web_surface.js
 //     tarvelioContext           the canvas's 2D context, made by the loader as it readies the
 //                               canvas while the module comes (else for the first pixels)
@@ -34,7 +38,9 @@
 //   web_access.js
 //     tarvelioAccess            the accessible elements: {items, seen}
 //   web_audio_output.js
-//     tarvelioSound             the audio context and the source that plays: {context, source}
+//     tarvelioSound             the audio context and the sound that plays: {context, sources
+//                               (those not yet ended), parts (each one's start and length on the
+//                               context's clock), next, rate, channels, more}
 namespace vcl::platform::web {
 
 // What a pointer did (tarvelio_pointer's first argument).

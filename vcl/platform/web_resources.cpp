@@ -4,6 +4,7 @@
 // desktop_resources.cpp instead).
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -25,6 +26,9 @@ struct LaterResource {
   std::span<const std::uint8_t> bytes;  // once arrived
   bool asked = false;                   // the page is getting it
   std::vector<std::pair<LoopTask, void*>> waiting;
+  // While it comes in parts: what has come, into the memory its whole will have.
+  ComingBytes coming;
+  std::vector<std::pair<LoopTask, void*>> following;
 };
 
 // The page is told each one's index, and names it by that when it has come.
@@ -52,6 +56,24 @@ std::span<const std::uint8_t> ArrivedResource(std::string_view name) {
   return {};
 }
 
+ComingBytes ComingResource(std::string_view name) {
+  for (const LaterResource& resource : Resources()) {
+    if (resource.name == name && resource.asked) return resource.coming;
+  }
+  return {};
+}
+
+void FollowResource(std::string_view name, LoopTask came, void* context) {
+  for (LaterResource& resource : Resources()) {
+    if (resource.name != name || !resource.asked) continue;
+    const std::pair<LoopTask, void*> follower{came, context};
+    if (std::find(resource.following.begin(), resource.following.end(), follower) ==
+        resource.following.end()) {
+      resource.following.push_back(follower);
+    }
+  }
+}
+
 bool AwaitResource(std::string_view name, LoopTask arrived, void* context) {
   const std::size_t index = IndexOf(name);
   LaterResource& resource = Resources()[index];
@@ -65,13 +87,27 @@ bool AwaitResource(std::string_view name, LoopTask arrived, void* context) {
 
 }  // namespace vcl::platform
 
-// The page has the bytes (in memory from malloc, now the program's), or null when it could not get
-// them: those waiting hear of it either way, and the next ask tries again. A turn follows, to paint
-// what they changed.
+// More of the bytes have come, the first `received` of `total`, in memory from malloc that the
+// rest will fill (the program's once they have all come): those following it hear of it.
+extern "C" EMSCRIPTEN_KEEPALIVE void tarvelio_resource_coming(int index, std::uint8_t* bytes,
+                                                              int received, int total) {
+  auto& resource = vcl::platform::Resources()[static_cast<std::size_t>(index)];
+  if (!resource.asked) return;
+  resource.coming = {{bytes, static_cast<std::size_t>(received)}, static_cast<std::size_t>(total)};
+  for (const auto& [task, context] : std::vector(resource.following)) task(context);
+  vcl::platform::web::TurnSoon();
+}
+
+// The page has the bytes (in memory from malloc, now the program's; the same memory its parts
+// came in), or null when it could not get them (then the parts' memory is freed): those waiting
+// hear of it either way, and the next ask tries again. A turn follows, to paint what they
+// changed.
 extern "C" EMSCRIPTEN_KEEPALIVE void tarvelio_resource_arrived(int index, std::uint8_t* bytes,
                                                                int size) {
   auto& resource = vcl::platform::Resources()[static_cast<std::size_t>(index)];
   resource.asked = false;
+  resource.coming = {};
+  resource.following.clear();
   const auto waiting = std::exchange(resource.waiting, {});
   if (bytes != nullptr && resource.bytes.empty()) {
     resource.bytes = {bytes, static_cast<std::size_t>(size)};
