@@ -17,6 +17,9 @@ namespace vcl::platform::native {
 // Before SDL's video starts: which of the system's video drivers it tries, in order. A driver
 // named in SDL_VIDEODRIVER is taken as it stands.
 void ChooseDriver();
+// Starts SDL's video (SDL_InitSubSystem's result), leaving out what SDL would set up on the way
+// that the program has no use for.
+int StartVideo();
 // Before the first window: a failed request of the window system must not end the process.
 void GuardErrors();
 // Before the surface is created: where the screen's own pixels are not what SDL can draw into

@@ -99,7 +99,7 @@ void Initialize() {
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_APP_NAME, "Tarvelio");  // the sound mixer's name for us
   native::ChooseDriver();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  if (native::StartVideo() != 0) {
     throw StartFailure(Failure::NoDisplay, SDL_GetError());
   }
   // With no display SDL quietly falls back to drawing nowhere; only accept that when it was

@@ -58,6 +58,10 @@ namespace native {
 // SDL's one video driver here.
 void ChooseDriver() {}
 
+int StartVideo() {
+  return SDL_InitSubSystem(SDL_INIT_VIDEO);
+}
+
 // Nothing Windows does to a window ends the process by itself.
 void GuardErrors() {}
 
