@@ -76,6 +76,14 @@ void AskFullScreen() {
   }
 }
 
+bool SetBackground(std::uint32_t pixel) {
+  return x11::SetBackground(pixel);
+}
+
+void ShowBackground(std::span<const Rect> areas) {
+  x11::ShowBackground(areas);
+}
+
 double DesktopScale() {
   // On Wayland the output's scale, which the surface's pixels over its logical size are.
   return wayland::Active() ? sdl::PixelRatio() : x11::DesktopScale();

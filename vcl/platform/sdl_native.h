@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,6 +38,12 @@ void ShowComposed(std::span<const Rect> areas, const ComposePart& compose);
 bool DescribeSurface(std::span<const IconImage> icons);
 // Asks for the surface to be shown full screen, before it is first shown.
 void AskFullScreen();
+// Where SDL's window surface shows the pixels: makes `pixel`, in the surface's own format, what
+// the system paints wherever the surface is shown or exposed and nothing was put (an X window's
+// background). False where the system has no such colour.
+bool SetBackground(std::uint32_t pixel);
+// Shows the background set above over these areas of the surface.
+void ShowBackground(std::span<const Rect> areas);
 // The desktop's text scaling, 1 where it sets none.
 double DesktopScale();
 // Once a change: the new scaling, where it follows the surface rather than a setting (a Wayland

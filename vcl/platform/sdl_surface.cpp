@@ -196,6 +196,32 @@ void ShowComposed(std::span<const Rect> areas, const ComposePart& compose) {
   }
 }
 
+bool SetSurfaceBackground(std::uint32_t colour) {
+  if (systemPixels || surface == nullptr) return false;
+  SDL_Surface* target = SDL_GetWindowSurface(surface);
+  if (target == nullptr || target->format->palette != nullptr) return false;
+  // As ShowComposed would put the colour there: in place, or converted as SDL_ConvertPixels does
+  // (fewer bits a channel cut off, an alpha channel opaque).
+  const Uint32 pixel =
+      SDL_MapRGB(target->format, (colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
+  return native::SetBackground(pixel);
+}
+
+void ShowBackground(std::span<const Rect> areas) {
+  if (systemPixels || surface == nullptr || areas.empty()) return;
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSizeInPixels(surface, &width, &height);
+  const Rect whole{0, 0, width, height};
+  std::vector<Rect> shown;
+  shown.reserve(areas.size());
+  for (const Rect& area : areas) {
+    const Rect part = area.Intersected(whole);
+    if (!part.Empty()) shown.push_back(part);
+  }
+  native::ShowBackground(shown);
+}
+
 Scaling DisplayScaling() {
   return {Scaling::Mode::Desktop, native::DesktopScale()};
 }

@@ -95,6 +95,13 @@ bool DescribeSurface(std::span<const IconImage> /*icons*/) {
 // it while it is active, and it needs no state of its own.
 void AskFullScreen() {}
 
+// SDL's window class has no background brush, and the start on Windows is not measured to need
+// one: every pixel of the surface is composed and shown.
+bool SetBackground(std::uint32_t /*pixel*/) {
+  return false;
+}
+void ShowBackground(std::span<const Rect> /*areas*/) {}
+
 double DesktopScale() {
   const UINT dpi = MonitorDpi(CurrentMonitor());
   return dpi > 0 ? dpi / kBaseDpi : 1.0;
