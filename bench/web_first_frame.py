@@ -16,7 +16,8 @@ an earlier visit. --devtools turns the HTTP cache off through DevTools' network 
 as the first measurements did.
 
 As a class would see it: --gzip serves the pages, scripts and modules compressed (gzip level 6,
-a web server's usual setting), --link KBITS,MS throttles the link (a thirtieth of a school's
+a web server's usual setting; compressed once as the server starts, as a server that keeps its
+files compressed has them ready, so that the time to compress is not counted), --link KBITS,MS throttles the link (a thirtieth of a school's
 20 Mbit/s: 700,40), --cpu N slows the processor N times (an old tablet: 4). Beside each page's
 time, the bytes it took over the wire before its first frame (the page and what had arrived
 by then, headers included).
@@ -31,11 +32,13 @@ import http.server
 import os
 import shutil
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
 import threading
 import time
+import zlib
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -122,22 +125,60 @@ def salted(module):
 
 # What a school's server compresses: the page, its scripts and its modules.
 COMPRESSED = (".html", ".js", ".wasm", ".tvpk")
+GZIP_HEADER = b"\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff"  # deflate; no name, time or OS
+
+
+class Precompressed:
+    """A file compressed once, ahead, as a server that keeps its files compressed serves them: no
+    download waits for the server to compress (gzip level 6 of the module takes longer than its
+    download from this machine). A module still gets a salt of its own on each download: its
+    header and the salt go first as a stored deflate block, then the rest of the module as it was
+    compressed ahead, in one gzip stream; only the checksum is counted anew."""
+
+    def __init__(self, data, module):
+        self.module = module
+        if not module:
+            self.body = gzip.compress(data, 6)
+            return
+        self.head, self.rest = data[:8], data[8:]
+        packer = zlib.compressobj(6, zlib.DEFLATED, -15)  # raw deflate, for the gzip stream below
+        self.packed_rest = packer.compress(self.rest) + packer.flush()
+
+    def body_to_send(self):
+        if not self.module:
+            return self.body
+        prefix = salted(self.head)
+        stored = b"\x00" + struct.pack("<HH", len(prefix), len(prefix) ^ 0xFFFF) + prefix
+        crc = zlib.crc32(self.rest, zlib.crc32(prefix))
+        size = (len(prefix) + len(self.rest)) & 0xFFFFFFFF
+        return GZIP_HEADER + stored + self.packed_rest + struct.pack("<II", crc, size)
+
+
+def precompress(directory):
+    """Every file of the directory that a school's server compresses, compressed, by its path."""
+    files = {}
+    for folder, _, names in os.walk(directory, followlinks=True):
+        for name in names:
+            if name.endswith(COMPRESSED):
+                path = os.path.normpath(os.path.join(folder, name))
+                with open(path, "rb") as f:
+                    files[path] = Precompressed(f.read(), name.endswith(".wasm"))
+    return files
 
 
 def serve(directory, compress=False):
+    compressed = precompress(directory) if compress else {}
+
     class FirstVisit(http.server.SimpleHTTPRequestHandler):
         def log_message(self, *args):
             pass
 
         def do_GET(self):
-            path = self.translate_path(self.path)
-            if not compress or not path.endswith(COMPRESSED) or not os.path.isfile(path):
+            path = os.path.normpath(self.translate_path(self.path))
+            ready = compressed.get(path)
+            if ready is None:
                 return super().do_GET()
-            with open(path, "rb") as f:
-                body = f.read()
-            if self.is_module():
-                body = salted(body)
-            body = gzip.compress(body, 6)
+            body = ready.body_to_send()
             self.send_response(200)
             self.send_header("Content-Type", self.guess_type(path))
             self.send_header("Content-Encoding", "gzip")

@@ -17,8 +17,9 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
-                                "tests", "windows"))
+TESTS = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests")
+sys.path.insert(0, os.path.join(TESTS, "windows"))
+sys.path.insert(0, TESTS)  # common, which the sessions use
 
 from wine_session import WineSession, missing_tools  # noqa: E402
 from xsession import wait_until  # noqa: E402

@@ -20,7 +20,7 @@ while IFS= read -r line; do
   echo "lint: a system header outside vcl/platform/: $line" >&2
   seam=1
 done < <(git grep --untracked -nE '^#include [<"](SDL[_.a-z0-9]*\.h|X11/|windows\.h|emscripten)' -- \
-  '*.cpp' '*.h' ':!vcl/platform/' ':!bench/startup_bench.cpp' ':!bench/bare_sdl_windows.cpp' \
+  '*.cpp' '*.h' ':!vcl/platform/' ':!bench/bare_sdl_linux.cpp' ':!bench/bare_sdl_windows.cpp' \
   ':!tests/unit/desktop_surface_test.cpp' ':!tests/unit/sound_test.cpp' || true)
 [[ $seam -eq 0 ]] || exit 1
 

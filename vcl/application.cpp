@@ -485,15 +485,31 @@ void TApplication::PaintForms() {
   if (damage_.empty()) return;
   composed_ = true;
   if (hasDisplay_) {
-    if (!surfaceShown_) {
+    const std::vector<Layer> layers = Layers();
+    const bool first = !surfaceShown_;
+    if (first) {
+      // The backdrop's colour, where the surface can show it by itself, is neither composed nor
+      // sent: on a large screen most of the first frame.
+      if (!layers.empty() && layers.front().canvas == nullptr &&
+          platform::SetSurfaceBackground(layers.front().fill)) {
+        background_ = layers.front().fill;
+      }
       // The server keeps nothing drawn into a window before it is mapped: map first, then the
       // first frame goes out whole.
       platform::ShowSurface();
       surfaceShown_ = true;
       damage_.assign(1, screen_);
     }
-    const std::vector<Layer> layers = Layers();
-    platform::ShowComposed(damage_,
+    ColourSplit split;
+    std::span<const Rect> composed = damage_;
+    if (background_) {
+      split = SplitOffColour(layers, damage_, *background_);
+      // Once shown, the surface is all background, which later frames show again where it was
+      // covered.
+      if (!first) platform::ShowBackground(split.plain);
+      composed = split.other;
+    }
+    platform::ShowComposed(composed,
                            [&layers](const platform::PixelBuffer& buffer, const Rect& part) {
                              Compose(buffer, layers, std::span<const Rect>(&part, 1));
                            });

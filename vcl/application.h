@@ -178,6 +178,8 @@ class TApplication : public TObject {
   bool usesDisplay_ = false;
   bool hasDisplay_ = false;
   bool surfaceShown_ = false;
+  // The colour the surface shows by itself (platform::SetSurfaceBackground), if it has one.
+  std::optional<Xrgb> background_;
   bool composed_ = false;   // the first frame has been composed
   bool waitedOut_ = false;  // it waited kFirstFrameWaitMs and goes without
   TimerHandle firstFrameWait_;

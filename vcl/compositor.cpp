@@ -45,6 +45,19 @@ std::vector<LayerPart> VisibleParts(std::span<const Layer> layers, const Rect& a
   return parts;
 }
 
+ColourSplit SplitOffColour(std::span<const Layer> layers, std::span<const Rect> areas,
+                           Xrgb colour) {
+  ColourSplit split;
+  for (const Rect& area : areas) {
+    for (const LayerPart& part : VisibleParts(layers, area)) {
+      const Layer& layer = layers[part.layer];
+      const bool plain = layer.canvas == nullptr && layer.fill == colour;
+      (plain ? split.plain : split.other).push_back(part.area);
+    }
+  }
+  return split;
+}
+
 namespace {
 
 using Order = platform::PixelBuffer::Order;

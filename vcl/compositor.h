@@ -30,6 +30,14 @@ struct LayerPart {
 // higher one. Pixels no layer covers are left out.
 std::vector<LayerPart> VisibleParts(std::span<const Layer> layers, const Rect& area);
 
+// The screen areas, split as VisibleParts splits them: the parts that show nothing but `colour`
+// (a layer with no canvas, of that colour) and the rest. Pixels no layer covers are in neither.
+struct ColourSplit {
+  std::vector<Rect> plain;
+  std::vector<Rect> other;
+};
+ColourSplit SplitOffColour(std::span<const Layer> layers, std::span<const Rect> areas, Xrgb colour);
+
 // Composes the given screen areas of the layers into `screen`, a buffer whose first pixel is
 // the screen's at its origin, in the byte order it asks for: the surface's pixels or a band of
 // them the platform lends, or a canvas in tests. Whatever of an area lies outside the buffer is

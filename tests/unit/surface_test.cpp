@@ -151,6 +151,60 @@ TEST(Compositor, ComposesAnAreaBandByBandAsWhole) {
   EXPECT_EQ(whole.Pixel(6, 6), 0x00FF00);
 }
 
+// Where the surface shows a colour by itself (an X window's background), the parts that show
+// nothing but that colour are left to it: each pixel of the areas falls in one part, among the
+// plain ones exactly where its topmost layer is a canvas-less layer of that colour (a picture's
+// pixel of the same colour is not), and the background under the other parts composed is the
+// screen composed whole.
+TEST(Compositor, LeavesThePartsOfTheBackgroundColourOutOfWhatItComposes) {
+  Canvas picture(4, 3, 0x123456);
+  picture.FillRect({0, 0, 1, 1}, kBlack);
+  const vcl::Layer layers[] = {
+      {{0, 0, 10, 8}, nullptr, kBlack},   // the backdrop
+      {{2, 2, 4, 3}, &picture, 0},        // a window with a black pixel of its own
+      {{5, 1, 3, 3}, nullptr, 0x00FF00},  // over the window's right edge
+      {{7, 5, 2, 2}, nullptr, kBlack},    // a black layer higher up
+  };
+  const Rect areas[] = {{1, 1, 8, 6}, {0, 7, 3, 1}};
+  auto topmost = [&layers](int x, int y) {
+    for (std::size_t i = std::size(layers); i-- > 0;) {
+      if (layers[i].bounds.Contains({x, y})) return &layers[i];
+    }
+    return static_cast<const vcl::Layer*>(nullptr);
+  };
+  for (const Xrgb background : {kBlack, Xrgb{0x00FF00}, Xrgb{0x123456}}) {
+    SCOPED_TRACE(background);
+    const vcl::ColourSplit split = vcl::SplitOffColour(layers, areas, background);
+    std::vector<std::vector<int>> plain(8, std::vector<int>(10, 0));
+    std::vector<std::vector<int>> other(8, std::vector<int>(10, 0));
+    for (const auto& [parts, hits] : {std::pair{&split.plain, &plain}, {&split.other, &other}}) {
+      for (const Rect& part : *parts) {
+        ASSERT_FALSE(part.Empty());
+        for (int y = part.top; y < part.Bottom(); ++y) {
+          for (int x = part.left; x < part.Right(); ++x) ++(*hits)[y][x];
+        }
+      }
+    }
+    Canvas shown(10, 8, 0x777777);
+    for (const Rect& part : split.plain) shown.FillRect(part, background);
+    vcl::Compose(vcl::PixelsOf(shown), layers, split.other);
+    Canvas whole(10, 8, 0x777777);
+    vcl::Compose(vcl::PixelsOf(whole), layers, areas);
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 10; ++x) {
+        const bool inAreas = std::any_of(std::begin(areas), std::end(areas), [x, y](const Rect& a) {
+          return a.Contains({x, y});
+        });
+        const vcl::Layer* top = topmost(x, y);
+        const bool plainHere = top->canvas == nullptr && top->fill == background;
+        EXPECT_EQ(plain[y][x], inAreas && plainHere ? 1 : 0) << x << "," << y;
+        EXPECT_EQ(other[y][x], inAreas && !plainHere ? 1 : 0) << x << "," << y;
+        EXPECT_EQ(shown.Pixel(x, y), whole.Pixel(x, y)) << x << "," << y;
+      }
+    }
+  }
+}
+
 // The program's start on an application of its own, at the application's own screen size.
 class Surface : public ApplicationFixture {
  protected:

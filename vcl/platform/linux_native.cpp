@@ -1,5 +1,9 @@
 // The Linux desktop beneath SDL: Wayland where the session has it, X11 otherwise (and for the
 // error box wherever an X server answers, XWayland included).
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 #include "vcl/platform/sdl_native.h"
 #include "vcl/platform/sdl_surface.h"
 #include "vcl/platform/wayland_native.h"
@@ -9,6 +13,30 @@ namespace vcl::platform::native {
 
 void ChooseDriver() {
   wayland::ChooseDriver();
+}
+
+// SDL's X11 driver opens an input method as it starts (XOpenIM), for text input the program
+// never takes: it reads keys, which SDL takes from the key codes and the keyboard map. Without an
+// input method server that is libX11's own, which reads and parses the locale's whole Compose
+// table (5 700 lines for the UTF-8 locales) on every start: 55 % of the start's instructions (49
+// of 89 million, callgrind), and at 1920 x 1080 the start to the first frame took 26-28 ms with
+// the table empty against 32-34 ms (medians of 21). An empty table loses only Compose and
+// dead-key sequences in SDL's text events, which the program ignores; an input method server
+// named in XMODIFIERS is reached as before, and /dev/null is no regular file, so libX11 writes no
+// cache of it. Set for the start alone: nothing the process runs later inherits it. (On Wayland,
+// xkbcommon reads the same variable if the keyboard's map arrives while SDL starts.)
+int StartVideo() {
+  const char* inherited = std::getenv("XCOMPOSEFILE");
+  const std::optional<std::string> kept =
+      inherited != nullptr ? std::optional<std::string>(inherited) : std::nullopt;
+  setenv("XCOMPOSEFILE", "/dev/null", 1);
+  const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  if (kept) {
+    setenv("XCOMPOSEFILE", kept->c_str(), 1);
+  } else {
+    unsetenv("XCOMPOSEFILE");
+  }
+  return started;
 }
 
 void GuardErrors() {
@@ -46,6 +74,14 @@ void AskFullScreen() {
   } else {
     x11::AskFullScreen();
   }
+}
+
+bool SetBackground(std::uint32_t pixel) {
+  return x11::SetBackground(pixel);
+}
+
+void ShowBackground(std::span<const Rect> areas) {
+  x11::ShowBackground(areas);
 }
 
 double DesktopScale() {

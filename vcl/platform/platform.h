@@ -128,6 +128,15 @@ void Initialize();
 // that is unknown), titled and with the icon given in all its sizes (the window manager picks).
 // Returns its size. Throws StartFailure when there is no window or nothing to draw into.
 Rect OpenSurface(const std::string& title, std::span<const IconImage> icons);
+// Makes `colour` (0x00RRGGBB) the surface's background: the system shows it by itself over the
+// whole surface when it is first shown and wherever it is exposed, and over areas ShowBackground
+// is given, so the layer need not compose or send the pixels of areas of that colour. Call it
+// before ShowSurface. False where the system has no background the layer could rely on (then
+// every pixel is composed, as ShowComposed says).
+bool SetSurfaceBackground(std::uint32_t colour);
+// Shows the background over these areas of the surface (clipped to it), in place of what they
+// showed. Only after SetSurfaceBackground said true.
+void ShowBackground(std::span<const Rect> areas);
 // Maps the surface and gives it the keyboard focus.
 void ShowSurface();
 // Puts these areas of the screen on the surface: `compose` is handed a buffer and the part of

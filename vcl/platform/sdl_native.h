@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +18,9 @@ namespace vcl::platform::native {
 // Before SDL's video starts: which of the system's video drivers it tries, in order. A driver
 // named in SDL_VIDEODRIVER is taken as it stands.
 void ChooseDriver();
+// Starts SDL's video (SDL_InitSubSystem's result), leaving out what SDL would set up on the way
+// that the program has no use for.
+int StartVideo();
 // Before the first window: a failed request of the window system must not end the process.
 void GuardErrors();
 // Before the surface is created: where the screen's own pixels are not what SDL can draw into
@@ -34,6 +38,12 @@ void ShowComposed(std::span<const Rect> areas, const ComposePart& compose);
 bool DescribeSurface(std::span<const IconImage> icons);
 // Asks for the surface to be shown full screen, before it is first shown.
 void AskFullScreen();
+// Where SDL's window surface shows the pixels: makes `pixel`, in the surface's own format, what
+// the system paints wherever the surface is shown or exposed and nothing was put (an X window's
+// background). False where the system has no such colour.
+bool SetBackground(std::uint32_t pixel);
+// Shows the background set above over these areas of the surface.
+void ShowBackground(std::span<const Rect> areas);
 // The desktop's text scaling, 1 where it sets none.
 double DesktopScale();
 // Once a change: the new scaling, where it follows the surface rather than a setting (a Wayland

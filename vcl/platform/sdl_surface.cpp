@@ -108,7 +108,7 @@ void Initialize() {
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_APP_NAME, "Tarvelio");  // the sound mixer's name for us
   native::ChooseDriver();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  if (native::StartVideo() != 0) {
     FailStart(Failure::NoDisplay, SDL_GetError());
   }
   // With no display SDL quietly falls back to drawing nowhere; only accept that when it was
@@ -203,6 +203,32 @@ void ShowComposed(std::span<const Rect> areas, const ComposePart& compose) {
   if (!shown.empty()) {
     SDL_UpdateWindowSurfaceRects(surface, shown.data(), static_cast<int>(shown.size()));
   }
+}
+
+bool SetSurfaceBackground(std::uint32_t colour) {
+  if (systemPixels || surface == nullptr) return false;
+  SDL_Surface* target = SDL_GetWindowSurface(surface);
+  if (target == nullptr || target->format->palette != nullptr) return false;
+  // As ShowComposed would put the colour there: in place, or converted as SDL_ConvertPixels does
+  // (fewer bits a channel cut off, an alpha channel opaque).
+  const Uint32 pixel =
+      SDL_MapRGB(target->format, (colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
+  return native::SetBackground(pixel);
+}
+
+void ShowBackground(std::span<const Rect> areas) {
+  if (systemPixels || surface == nullptr || areas.empty()) return;
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSizeInPixels(surface, &width, &height);
+  const Rect whole{0, 0, width, height};
+  std::vector<Rect> shown;
+  shown.reserve(areas.size());
+  for (const Rect& area : areas) {
+    const Rect part = area.Intersected(whole);
+    if (!part.Empty()) shown.push_back(part);
+  }
+  native::ShowBackground(shown);
 }
 
 Scaling DisplayScaling() {

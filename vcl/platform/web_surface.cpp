@@ -92,6 +92,13 @@ Rect OpenSurface(const std::string& title, std::span<const IconImage> /*icons*/)
 
 void ShowSurface() {}
 
+// A canvas keeps what was put on it; its own background is transparent, not a colour the page
+// shows.
+bool SetSurfaceBackground(std::uint32_t /*colour*/) {
+  return false;
+}
+void ShowBackground(std::span<const Rect> /*areas*/) {}
+
 void ShowComposed(std::span<const Rect> areas, const ComposePart& compose) {
   if (web::Ended()) return;
   for (const Rect& requested : areas) {

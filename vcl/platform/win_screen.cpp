@@ -58,6 +58,10 @@ namespace native {
 // SDL's one video driver here.
 void ChooseDriver() {}
 
+int StartVideo() {
+  return SDL_InitSubSystem(SDL_INIT_VIDEO);
+}
+
 // Nothing Windows does to a window ends the process by itself.
 void GuardErrors() {}
 
@@ -90,6 +94,13 @@ bool DescribeSurface(std::span<const IconImage> /*icons*/) {
 // A borderless window at a monitor's bounds is full screen to Windows: the taskbar stays below
 // it while it is active, and it needs no state of its own.
 void AskFullScreen() {}
+
+// SDL's window class has no background brush, and the start on Windows is not measured to need
+// one: every pixel of the surface is composed and shown.
+bool SetBackground(std::uint32_t /*pixel*/) {
+  return false;
+}
+void ShowBackground(std::span<const Rect> /*areas*/) {}
 
 double DesktopScale() {
   const UINT dpi = MonitorDpi(CurrentMonitor());

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -17,6 +18,8 @@ void PrepareSurface();
 void Attach(SDL_Window* surface);
 bool DescribeSurface(std::span<const IconImage> icons);
 void AskFullScreen();
+bool SetBackground(std::uint32_t pixel);
+void ShowBackground(std::span<const Rect> areas);
 double DesktopScale();
 bool TakeSurfaceLost();
 bool TranslateSystemEvent(const SDL_SysWMmsg& message, Event& out);
