@@ -23,7 +23,8 @@
       index.html: the page with each module's size in bytes, as the loader's progress counts
       them (a compressing server's Content-Length is the compressed size, or there is none).
   site_files.py service-worker OUT TEMPLATE FILE...
-      sw.js: its cache named after a digest of what it holds, so a new build is a new cache.
+      sw.js: its cache named after a digest of what it holds, so a new build is a new cache, and
+      each FILE's SHA-256 by its name in the site, so that it keeps no other build's copy.
 """
 
 import base64
@@ -176,14 +177,19 @@ def page(out, template, modules):
 
 def service_worker(out, template, files):
     digest = hashlib.sha256()
+    each = {}
     for path in files:
         with open(path, "rb") as f:
-            digest.update(f.read())
+            data = f.read()
+        digest.update(data)
+        each[os.path.basename(path)] = hashlib.sha256(data).hexdigest()
     with open(template, encoding="utf-8") as f:
         text = f.read()
-    if "@CACHE_VERSION@" not in text:
-        sys.exit(f"site_files: {template} has no @CACHE_VERSION@")
-    write(out, text.replace("@CACHE_VERSION@", digest.hexdigest()[:16]).encode("utf-8"))
+    for marker in ("@CACHE_VERSION@", "@FILE_DIGESTS@"):
+        if marker not in text:
+            sys.exit(f"site_files: {template} has no {marker}")
+    text = text.replace("@CACHE_VERSION@", digest.hexdigest()[:16])
+    write(out, text.replace("@FILE_DIGESTS@", json.dumps(each, sort_keys=True)).encode("utf-8"))
 
 
 def write(out, data):
