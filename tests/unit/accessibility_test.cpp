@@ -213,15 +213,25 @@ TEST_F(Accessibility, OneControlShowsTheFocusCueWhateverTheOrder) {
     int position;  // Home reaches the slider once a press has been on the window
   } cases[] = {
       {"the close icon's item, a press on the slider, the canvas, Home",
-       {focusClose, pressSlider, focusCanvas, home}, "teplota", -50},
+       {focusClose, pressSlider, focusCanvas, home},
+       "teplota",
+       -50},
       {"the close icon's item, a press on the slider and no canvas, Home",
-       {focusClose, pressSlider, home}, "teplota", -50},
+       {focusClose, pressSlider, home},
+       "teplota",
+       -50},
       {"the close icon's item, the canvas, a press on the slider",
-       {focusClose, focusCanvas, pressSlider}, "teplota", 20},
-      {"the close icon's item, a press on the stop, Home", {focusClose, pressStop, home},
-       "teplota", -50},
-      {"a press on the slider, then the close icon's item", {pressSlider, home, focusClose},
-       "Image1", -50},
+       {focusClose, focusCanvas, pressSlider},
+       "teplota",
+       20},
+      {"the close icon's item, a press on the stop, Home",
+       {focusClose, pressStop, home},
+       "teplota",
+       -50},
+      {"a press on the slider, then the close icon's item",
+       {pressSlider, home, focusClose},
+       "Image1",
+       -50},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
