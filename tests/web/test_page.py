@@ -27,7 +27,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.dirname(HERE)]  # test_web beside it, and common
 from test_web import (FIRST_FRAME, FRAME_SHOWN, WIDTH, HEIGHT, HeldServer, canvas_rgb,  # noqa: E402
                       check, first_heard, load, native_render, page_frame, pixels_off, run,
-                      serve, wait_for, window_on_screen)
+                      serve, site_handler, wait_for, window_on_screen)
 from common import layout  # noqa: E402
 from common.images import write_ppm  # noqa: E402
 from common.screens import differing_pixels  # noqa: E402
@@ -727,13 +727,7 @@ class CountingServer(HeldServer):
         self.answered = []
         owner = self
 
-        class Handler(http.server.SimpleHTTPRequestHandler):
-            def __init__(self, *args, **kwargs):
-                super().__init__(*args, directory=site, **kwargs)
-
-            def log_message(self, *args):
-                pass
-
+        class Handler(site_handler(site)):
             def log_request(self, code="-", size="-"):
                 owner.answered.append((self.path.split("?")[0], int(code)))
 
@@ -760,7 +754,8 @@ def new_build_reaches_the_page(driver, site):
         f"const m = document.querySelector('meta[name={BUILD_MARK}]');"
         "return [m ? m.content : 'unmarked', window.moduleBuild || 'none'];")
     cache_names = lambda: driver.execute_script(
-        "return window.cacheNames || (caches.keys().then((n) => { window.cacheNames = n; }), null);")
+        "return window.cacheNames ||"
+        " (caches.keys().then((n) => { window.cacheNames = n; }), null);")
     try:
         load(driver, url)
         check(builds() == ["old", "old"], f"the old build's first visit runs {builds()}")
@@ -785,7 +780,8 @@ def new_build_reaches_the_page(driver, site):
               f"a page of one build ran with the module of the other: {ran}")
         check(ran[-1] == ["new", "new"], f"by the second visit after a new build it runs {ran}")
         new_downloads = server.downloads("/index.wasm") - 1
-        check(new_downloads == 1, f"the new build's index.wasm was downloaded {new_downloads} times")
+        check(new_downloads == 1,
+              f"the new build's index.wasm was downloaded {new_downloads} times")
     finally:
         forget(driver, seen)
         server.close()
