@@ -10,6 +10,7 @@ usage: test_page.py SITE_DIR RENDER_SCREEN [--shots DIR]
 Exits 0 when every check passes, 1 with the failures listed, 77 when the browser is missing."""
 import base64
 import gzip
+import hashlib
 import http.server
 import json
 import os
@@ -205,7 +206,7 @@ def without_simd(driver, base, site, native, shots):
             load(driver, url)
             module = driver.execute_script(
                 "return [Module.tarvelioModule, performance.getEntriesByType('resource')"
-                ".map((e) => e.name.split('/').pop()).filter((n) => n.endsWith('.wasm'))];")
+                ".map((e) => e.name.split('/').pop().split('?')[0]).filter((n) => n.endsWith('.wasm'))];")
             check(module == ["nosimd", fetched], f"without SIMD {what} loaded {module}")
             image = canvas_rgb(driver)
             differ = differing_pixels(image[2], native[2]) if image[:2] == native[:2] else -1
@@ -258,9 +259,10 @@ class CompressingServer(HeldServer):
                 pass
 
             def do_GET(self):
-                if not self.path.endswith(".wasm"):
+                path = self.path.split("?")[0]
+                if not path.endswith(".wasm"):
                     return super().do_GET()
-                with open(os.path.join(site, self.path.lstrip("/")), "rb") as f:
+                with open(os.path.join(site, path.lstrip("/")), "rb") as f:
                     module = f.read()
                 body = gzip.compress(module)
                 self.send_response(200)
@@ -633,7 +635,8 @@ def installable_offline(driver, site, ui, shots):
         load(driver, base + "/index.html")
         cached = lambda: driver.execute_script(
             "return window.tarvelioCached === true ||"
-            " (caches.match('index.wasm').then((r) => { window.tarvelioCached = !!r; }), false);")
+            " (caches.match('index.wasm', {ignoreSearch: true})"
+            ".then((r) => { window.tarvelioCached = !!r; }), false);")
         check(wait_for(cached, 10), "the service worker did not keep the module")
         kept = lambda: driver.execute_script(
             "return window.tarvelioKept === true ||"
@@ -683,6 +686,10 @@ BUILD_SEEN = """
 """ % BUILD_MARK
 
 
+RUNNING = (f"const m = document.querySelector('meta[name={BUILD_MARK}]');"
+           "return [m ? m.content : 'unmarked', window.moduleBuild || 'none'];")
+
+
 def leb128(n):
     out = bytearray()
     while True:
@@ -701,11 +708,20 @@ def marked_build(site, folder, mark, age_days):
         page = f.read()
     with open(os.path.join(folder, "index.html"), "w", encoding="utf-8") as f:
         f.write(page.replace("<head>", f'<head>\n<meta name="{BUILD_MARK}" content="{mark}">', 1))
+    programs = hashlib.sha256()
     for module in ("index.wasm", "nosimd.wasm"):
         name = BUILD_MARK.encode("ascii")
         body = leb128(len(name)) + name + mark.encode("ascii")
         with open(os.path.join(folder, module), "ab") as f:
             f.write(b"\0" + leb128(len(body)) + body)
+        with open(os.path.join(folder, module), "rb") as f:
+            programs.update(f.read())
+    # The page names its programs by their digest, as the build writes it.
+    with open(os.path.join(folder, "index.html"), encoding="utf-8") as f:
+        page = f.read()
+    with open(os.path.join(folder, "index.html"), "w", encoding="utf-8") as f:
+        f.write(re.sub(r'TARVELIO_BUILD = "[0-9a-f]+"',
+                       f'TARVELIO_BUILD = "{programs.hexdigest()[:16]}"', page, count=1))
     with open(os.path.join(folder, "sw.js"), encoding="utf-8") as f:
         names = json.loads(re.search(r"var FILES = (\{.*?\});", f.read())[1])
     subprocess.run([sys.executable, os.path.join(HERE, "..", "..", "web", "site_files.py"),
@@ -750,9 +766,7 @@ def new_build_reaches_the_page(driver, site):
     url = server.base + "/index.html"
     seen = before_load(driver, BUILD_SEEN)
     driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": False})
-    builds = lambda: driver.execute_script(
-        f"const m = document.querySelector('meta[name={BUILD_MARK}]');"
-        "return [m ? m.content : 'unmarked', window.moduleBuild || 'none'];")
+    builds = lambda: driver.execute_script(RUNNING)
     cache_names = lambda: driver.execute_script(
         "return window.cacheNames ||"
         " (caches.keys().then((n) => { window.cacheNames = n; }), null);")
@@ -761,7 +775,8 @@ def new_build_reaches_the_page(driver, site):
         check(builds() == ["old", "old"], f"the old build's first visit runs {builds()}")
         kept = lambda: driver.execute_script(
             "return window.moduleKept === true ||"
-            " (caches.match('index.wasm').then((r) => { window.moduleKept = !!r; }), false);")
+            " (caches.match('index.wasm', {ignoreSearch: true})"
+            ".then((r) => { window.moduleKept = !!r; }), false);")
         check(wait_for(kept, 15), "the service worker did not keep the old build's module")
         old_cache = wait_for(cache_names, 5) and cache_names()
         check(server.downloads("/index.wasm") == 1,
@@ -782,6 +797,35 @@ def new_build_reaches_the_page(driver, site):
         new_downloads = server.downloads("/index.wasm") - 1
         check(new_downloads == 1,
               f"the new build's index.wasm was downloaded {new_downloads} times")
+    finally:
+        forget(driver, seen)
+        server.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def new_build_without_worker(driver, site):
+    """The same server and files where the page has no service worker (a school's plain http):
+    the browser's cache holds the old build's page and module as fresh; a reload brings the new
+    page, which runs with the new module, not the old one that cache still holds."""
+    work = tempfile.mkdtemp(prefix="tarvelio-builds-")
+    live = os.path.join(work, "live")
+    marked_build(site, live, "old", 28)
+    marked_build(site, os.path.join(work, "new"), "new", 21)
+    server = CountingServer(live)
+    seen = before_load(driver, BUILD_SEEN)
+    driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})
+    try:
+        load(driver, server.base + "/index.html")
+        ran = [driver.execute_script(RUNNING)]
+        os.rename(live, os.path.join(work, "gone"))
+        os.rename(os.path.join(work, "new"), live)
+        driver.refresh()
+        wait_for(lambda: driver.execute_script(FRAME_SHOWN))
+        time.sleep(0.5)
+        ran.append(driver.execute_script(RUNNING))
+        print(f"test_page: without a worker, a reload after a new build ran {ran} (page, module)")
+        check(ran == [["old", "old"], ["new", "new"]],
+              f"without a worker, a reload after a new build ran {ran}")
     finally:
         forget(driver, seen)
         server.close()
@@ -810,6 +854,7 @@ def page_around(driver, base, args):
     teachers_guide(driver, base, args.site, args.shots)
     installable_offline(driver, args.site, layout.load(args.render_screen), args.shots)
     new_build_reaches_the_page(driver, args.site)
+    new_build_without_worker(driver, args.site)
 
 
 if __name__ == "__main__":
