@@ -871,6 +871,19 @@ class HeldServer:
         self.server.server_close()
 
 
+def site_handler(site):
+    """A handler of the site's files that writes no log, for a test's server to build on."""
+
+    class Handler(http.server.SimpleHTTPRequestHandler):
+        def __init__(self, *args, **kwargs):
+            super().__init__(*args, directory=site, **kwargs)
+
+        def log_message(self, *args):
+            pass
+
+    return Handler
+
+
 class PictureServer(HeldServer):
     """The site, with each file of larger pictures held until released, or refused."""
 
@@ -879,13 +892,7 @@ class PictureServer(HeldServer):
         self.asked = []  # the files of pictures asked for, in order
         owner = self
 
-        class Handler(http.server.SimpleHTTPRequestHandler):
-            def __init__(self, *args, **kwargs):
-                super().__init__(*args, directory=site, **kwargs)
-
-            def log_message(self, *args):
-                pass
-
+        class Handler(site_handler(site)):
             def do_GET(self):
                 name = self.path.split("/")[-1]
                 if name.startswith("obrazky"):
