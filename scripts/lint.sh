@@ -15,7 +15,7 @@ while IFS= read -r line; do
   echo "lint: the platform includes a layer header: $line" >&2
   seam=1
 done < <(git grep --untracked -nE '^#include "vcl/' -- 'vcl/platform/' |
-  grep -vE ':#include "vcl/(platform/[a-z0-9_]+|geometry|input)\.h"' || true)
+  grep -vE ':#include "vcl/(platform/([a-z0-9]+/)?[a-z0-9_]+|geometry|input)\.h"' || true)
 while IFS= read -r line; do
   echo "lint: a system header outside vcl/platform/: $line" >&2
   seam=1
@@ -28,8 +28,8 @@ clang-format --dry-run --Werror "${sources[@]}"
 # The page keeps its state in Module properties, each listed where its two halves meet.
 for name in $(git grep -ohE "Module(\.|\[')tarvelio[A-Za-z]+" -- web vcl/platform tests/web bench |
   grep -oE 'tarvelio[A-Za-z]+' | sort -u); do
-  grep -qE "^// +$name\b" vcl/platform/web_protocol.h ||
-    { echo "lint: Module.$name is not listed in vcl/platform/web_protocol.h" >&2; exit 1; }
+  grep -qE "^// +$name\b" vcl/platform/web/web_protocol.h ||
+    { echo "lint: Module.$name is not listed in vcl/platform/web/web_protocol.h" >&2; exit 1; }
 done
 # The units this build compiles: the browser's platform files are built only by emscripten.
 mapfile -t units < <(git ls-files 'app/*.cpp' 'model/*.cpp' 'ui/*.cpp' 'vcl/*.cpp' |

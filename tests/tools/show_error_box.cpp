@@ -4,7 +4,7 @@
 // display could be opened.
 #include <cstdio>
 
-#include "vcl/platform/x11_error_box.h"
+#include "vcl/platform/x11/x11_error_box.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
