@@ -1,12 +1,12 @@
 // The process on POSIX systems: what it inherits and how signals end it.
-#include "vcl/platform/platform.h"
-#include "vcl/platform/linux/posix_descriptors.h"
-
-#include <SDL.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
+
+#include "vcl/platform/linux/posix_descriptors.h"
+#include "vcl/platform/platform.h"
+#include "vcl/platform/sdl/sdl_process.h"
 
 namespace vcl::platform {
 namespace {
@@ -30,17 +30,12 @@ void EndOnSignalUnlessIgnored(int signal) {
 
 }  // namespace
 
-void PrepareProcess() {
-  static bool prepared = false;
-  if (prepared) return;
-  prepared = true;
+void native::PrepareProcess() {
   posix::GuardStandardDescriptors();
   // libdbus refuses this address without starting anything, where an unset one would make it
   // launch a session bus daemon. The media library reaches the bus from every subsystem it
   // starts and no setting of its own turns that off.
   setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-  // Read once, when the library's events first start.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // SIGHUP: the terminal the program was started from was closed. Ending by the default action
   // would tell the shell 129 for what is an ordinary way out; nohup's ignored one stays so.
   EndOnSignalUnlessIgnored(SIGTERM);

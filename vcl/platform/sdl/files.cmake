@@ -4,4 +4,5 @@ set(platform_sdl_sources
   ${CMAKE_CURRENT_LIST_DIR}/sdl_audio_output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sdl_events.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sdl_loop_tasks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sdl_process.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sdl_surface.cpp)

@@ -2,7 +2,7 @@
 // the page, a turn running as soon as an event comes (inside the browser's task that brought it,
 // so a resize is repainted before the browser shows the page again), and when the wait a turn
 // asked for is over. At rest nothing runs: no timer is set. The JavaScript is web_loop.js.
-// Built only by emscripten (the desktop build takes sdl_events.cpp and posix_process.cpp
+// Built only by emscripten (the desktop build takes sdl_events.cpp and sdl_process.cpp
 // instead).
 #include <emscripten.h>
 #include <emscripten/eventloop.h>

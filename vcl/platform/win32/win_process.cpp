@@ -1,19 +1,16 @@
 // The process on Windows: where it loads libraries from, and the user's number format.
-#include <SDL.h>
 #include <windows.h>
 
 #include <array>
 #include <string>
 
 #include "vcl/platform/platform.h"
+#include "vcl/platform/sdl/sdl_process.h"
 #include "vcl/platform/win32/win_text.h"
 
 namespace vcl::platform {
 
-void PrepareProcess() {
-  static bool prepared = false;
-  if (prepared) return;
-  prepared = true;
+void native::PrepareProcess() {
   // The program runs from a USB stick or a download folder: a DLL lying beside it must not be
   // loaded in place of Windows' own. The call exists from Windows 8 (and 7 with its update);
   // elsewhere the folder of the program is searched as before.
@@ -26,9 +23,6 @@ void PrepareProcess() {
   // A missing floppy or CD drive answers with an error code, not a system box the teacher must
   // click away.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  // A GUI program gets no console events; SDL's own handlers would only catch the C library's
-  // signals, which nothing here raises.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 }
 
 // The C library on Windows follows the C locale alone; the user's choice in the regional
