@@ -246,13 +246,6 @@ void SetCursor(TCursor cursor) {
   if (wanted != nullptr && SDL_GetCursor() != wanted) SDL_SetCursor(wanted);
 }
 
-// A desktop screen reader would read the program over the accessibility bus (AT-SPI on Linux,
-// UI Automation on Windows), which SDL does not speak and the program does not join.
-void PublishAccessibility(const AccessibilityDescription&) {}
-bool TakesAccessibility() {
-  return false;
-}
-
 bool ShowErrorBox(const std::string& title, const std::string& message) {
   if (!initialized) return native::ShowErrorBoxWithoutDisplay(title, message);
   // Not SDL's box: on X11 it forks a child that draws with a fixed core font, on Wayland it runs
