@@ -11,5 +11,5 @@ int main(int argc, char** argv) {
     std::fputs("usage: show_error_box TITLE MESSAGE\n", stderr);
     return 2;
   }
-  return vcl::platform::ShowX11ErrorBox(argv[1], argv[2]) ? 0 : 1;
+  return vcl::platform::x11::ShowErrorBox(argv[1], argv[2]) ? 0 : 1;
 }

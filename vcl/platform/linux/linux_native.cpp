@@ -1,18 +1,63 @@
 // The Linux desktop beneath SDL: Wayland where the session has it, X11 otherwise (and for the
-// error box wherever an X server answers, XWayland included).
+// error box wherever an X server answers, XWayland included). Each is built in only where the
+// build asked for it (TARVELIO_X11, TARVELIO_WAYLAND); SDL's video runs on either without its
+// calls, drawing through SDL's window surface.
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "vcl/platform/linux/linux_native.h"
 #include "vcl/platform/sdl/sdl_native.h"
-#include "vcl/platform/sdl/sdl_surface.h"
+#ifdef TARVELIO_WAYLAND
 #include "vcl/platform/wayland/wayland_native.h"
+#endif
+#ifdef TARVELIO_X11
+#include "vcl/platform/x11/x11_error_box.h"
 #include "vcl/platform/x11/x11_native.h"
+#endif
 
 namespace vcl::platform::native {
 
+namespace {
+
+// Where SDL runs on a driver none of whose calls are built in: SDL's window surface shows the
+// pixels, and the desktop says nothing SDL does not.
+const WindowSystem kSdlAlone{
+    .prepareSurface = [] { return Uint32{0}; },
+    .attach = [](SDL_Window* /*surface*/) { return false; },
+    .showComposed = [](std::span<const Rect> /*areas*/, const ComposePart& /*compose*/) {},
+    .describeSurface = [](std::span<const IconImage> /*icons*/) { return false; },
+    .askFullScreen = [] {},
+    .setBackground = [](std::uint32_t /*pixel*/) { return false; },
+    .showBackground = [](std::span<const Rect> /*areas*/) {},
+    .desktopScale = [] { return 1.0; },
+    .takeScaleChange = []() -> std::optional<double> { return std::nullopt; },
+    .takeSurfaceLost = [] { return false; },
+    .translateSystemEvent = [](const SDL_SysWMmsg& /*message*/, Event& /*out*/) { return false; },
+};
+
+// Settled once SDL's video has started (StartVideo).
+const WindowSystem* windowSystem = &kSdlAlone;
+
+const WindowSystem& ForDriver([[maybe_unused]] std::string_view driver) {
+#ifdef TARVELIO_WAYLAND
+  if (driver == "wayland") return wayland::kWindowSystem;
+#endif
+#ifdef TARVELIO_X11
+  // Each of X11's calls does nothing where SDL runs on another driver (offscreen, dummy).
+  return x11::kWindowSystem;
+#else
+  return kSdlAlone;
+#endif
+}
+
+}  // namespace
+
 void ChooseDriver() {
+#ifdef TARVELIO_WAYLAND
   wayland::ChooseDriver();
+#endif
 }
 
 // SDL's X11 driver opens an input method as it starts (XOpenIM), for text input the program
@@ -36,79 +81,84 @@ int StartVideo() {
   } else {
     unsetenv("XCOMPOSEFILE");
   }
+  if (started == 0) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    windowSystem = &ForDriver(driver != nullptr ? driver : "");
+  }
   return started;
 }
 
+// Xlib's handlers are the process's, for the error box's connection as much as SDL's.
 void GuardErrors() {
+#ifdef TARVELIO_X11
   x11::GuardErrors();
+#endif
 }
 
 Uint32 PrepareSurface() {
-  if (wayland::Active()) return wayland::SurfaceFlags();
-  x11::PrepareSurface();
-  return 0;
+  return windowSystem->prepareSurface();
 }
 
 bool Attach(SDL_Window* surface) {
-  if (wayland::Active()) {
-    wayland::Attach(surface);
-    return true;
-  }
-  x11::Attach(surface);
-  return false;
+  return windowSystem->attach(surface);
 }
 
 void ShowComposed(std::span<const Rect> areas, const ComposePart& compose) {
-  wayland::ShowComposed(areas, compose);
+  windowSystem->showComposed(areas, compose);
 }
 
-// A Wayland dock finds the launcher, its name and icon by the surface's application id, which
-// ChooseDriver settled; no protocol of Debian 12's compositors takes a window's own icon.
 bool DescribeSurface(std::span<const IconImage> icons) {
-  return wayland::Active() || x11::DescribeSurface(icons);
+  return windowSystem->describeSurface(icons);
 }
 
 void AskFullScreen() {
-  if (wayland::Active()) {
-    wayland::AskFullScreen();
-  } else {
-    x11::AskFullScreen();
-  }
+  windowSystem->askFullScreen();
 }
 
 bool SetBackground(std::uint32_t pixel) {
-  return x11::SetBackground(pixel);
+  return windowSystem->setBackground(pixel);
 }
 
 void ShowBackground(std::span<const Rect> areas) {
-  x11::ShowBackground(areas);
+  windowSystem->showBackground(areas);
 }
 
 double DesktopScale() {
-  // On Wayland the output's scale, which the surface's pixels over its logical size are.
-  return wayland::Active() ? sdl::PixelRatio() : x11::DesktopScale();
+  return windowSystem->desktopScale();
 }
 
 std::optional<double> TakeScaleChange() {
-  return wayland::TakeScaleChange();
+  return windowSystem->takeScaleChange();
 }
 
 bool TakeSurfaceLost() {
-  return x11::TakeSurfaceLost();
+  return windowSystem->takeSurfaceLost();
 }
 
 bool TranslateSystemEvent(const SDL_SysWMmsg& message, Event& out) {
-  return x11::TranslateSystemEvent(message, out);
+  return windowSystem->translateSystemEvent(message, out);
 }
 
-bool ShowErrorBox(const std::string& title, const std::string& message) {
+// X's box wherever an X server answers, XWayland included; without X11's calls the report goes
+// to standard error alone.
+bool ShowErrorBox([[maybe_unused]] const std::string& title,
+                  [[maybe_unused]] const std::string& message) {
+#ifdef TARVELIO_X11
   return x11::ShowErrorBox(title, message);
+#else
+  return false;
+#endif
 }
 
 // X has no box without a display, and a display that failed SDL may not answer the box either;
 // but where only Wayland was asked for and failed, the X server beside it (XWayland) shows it.
-bool ShowErrorBoxWithoutDisplay(const std::string& title, const std::string& message) {
+bool ShowErrorBoxWithoutDisplay([[maybe_unused]] const std::string& title,
+                                [[maybe_unused]] const std::string& message) {
+#if defined(TARVELIO_WAYLAND) && defined(TARVELIO_X11)
   return wayland::AskedAlone() && x11::ShowErrorBox(title, message);
+#else
+  return false;
+#endif
 }
 
 }  // namespace vcl::platform::native

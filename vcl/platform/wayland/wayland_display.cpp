@@ -120,4 +120,27 @@ std::optional<double> TakeScaleChange() {
   return scale;
 }
 
+// The compositor shows the pixels from buffers of our own and keeps the surface: no background
+// to paint, no raw events to read, no loss SDL would not report.
+const native::WindowSystem kWindowSystem{
+    .prepareSurface = SurfaceFlags,
+    .attach =
+        [](SDL_Window* surface) {
+          Attach(surface);
+          return true;
+        },
+    .showComposed = ShowComposed,
+    // A dock finds the launcher, its name and icon by the surface's application id, which
+    // ChooseDriver settled; no protocol of Debian 12's compositors takes a window's own icon.
+    .describeSurface = [](std::span<const IconImage> /*icons*/) { return true; },
+    .askFullScreen = AskFullScreen,
+    .setBackground = [](std::uint32_t /*pixel*/) { return false; },
+    .showBackground = [](std::span<const Rect> /*areas*/) {},
+    // The output's scale, which the surface's pixels over its logical size are.
+    .desktopScale = sdl::PixelRatio,
+    .takeScaleChange = TakeScaleChange,
+    .takeSurfaceLost = [] { return false; },
+    .translateSystemEvent = [](const SDL_SysWMmsg& /*message*/, Event& /*out*/) { return false; },
+};
+
 }  // namespace vcl::platform::wayland

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 
+#include "vcl/platform/linux/linux_native.h"
 #include "vcl/platform/platform.h"
 
 // The Wayland half of the Linux desktop's native calls (sdl_native.h says what each does), where
@@ -25,5 +26,8 @@ void Attach(SDL_Window* surface);
 void ShowComposed(std::span<const Rect> areas, const ComposePart& compose);
 void AskFullScreen();
 std::optional<double> TakeScaleChange();
+
+// The calls as linux_native.cpp takes them, where SDL runs on its Wayland driver.
+extern const native::WindowSystem kWindowSystem;
 
 }  // namespace vcl::platform::wayland

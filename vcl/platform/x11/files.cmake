@@ -3,4 +3,5 @@ set(platform_x11_sources
   ${CMAKE_CURRENT_LIST_DIR}/x11_connection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11_error_box.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11_icon.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/x11_native.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11_screen.cpp)

@@ -399,7 +399,9 @@ void Answer(Box& box, const volatile bool& lost) {
 
 }  // namespace
 
-bool ShowX11ErrorBox(const std::string& title, const std::string& message) {
+namespace x11 {
+
+bool ShowErrorBox(const std::string& title, const std::string& message) {
   const Utf8Characters characters;
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return false;
@@ -451,12 +453,6 @@ bool ShowX11ErrorBox(const std::string& title, const std::string& message) {
   // process.
   if (!lost) XCloseDisplay(display);
   return true;
-}
-
-namespace x11 {
-
-bool ShowErrorBox(const std::string& title, const std::string& message) {
-  return ShowX11ErrorBox(title, message);
 }
 
 }  // namespace x11

@@ -5,12 +5,12 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
 
+#include "vcl/platform/linux/linux_native.h"
 #include "vcl/platform/platform.h"
 
 // The X11 half of the Linux desktop's native calls (sdl_native.h says what each does). Each does
-// nothing where SDL runs on another video driver.
+// nothing where SDL runs on another video driver; the error box is in x11_error_box.h.
 namespace vcl::platform::x11 {
 
 void GuardErrors();
@@ -23,8 +23,8 @@ void ShowBackground(std::span<const Rect> areas);
 double DesktopScale();
 bool TakeSurfaceLost();
 bool TranslateSystemEvent(const SDL_SysWMmsg& message, Event& out);
-// The in-process box on a connection of its own (x11_error_box.h): on an X server, or on a
-// Wayland desktop's XWayland.
-bool ShowErrorBox(const std::string& title, const std::string& message);
+
+// The calls above as linux_native.cpp takes them, where SDL runs on any driver but Wayland's.
+extern const native::WindowSystem kWindowSystem;
 
 }  // namespace vcl::platform::x11
