@@ -27,7 +27,7 @@ from web_first_frame import serve  # noqa: E402
 FORCE_NO_SIMD = "WebAssembly.validate = () => false;"
 
 # A press on the thumb, then moves one pixel apart across the channel and back, each taken by
-# a turn of its own. PagePointerEvent and PagePointerKind's numbers (vcl/platform/web_protocol.h).
+# a turn of its own. PagePointerEvent and PagePointerKind's numbers (vcl/platform/web/web_protocol.h).
 DRAG = """
 const [x0, y, steps] = arguments;
 const MOVE = 0, PRESS = 1, RELEASE = 2, MOUSE = 0;

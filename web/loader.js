@@ -120,7 +120,7 @@
   // 8 px around them: in the black margin the window leaves, beside it or above it, where that
   // has room for them; else in a strip the page keeps for them at the right or at the top,
   // whichever leaves the window larger, and the program fits the window in the rest
-  // (vcl/platform/web_surface.js: the reserve). Never over the window nor its captions' band.
+  // (vcl/platform/web/web_surface.js: the reserve). Never over the window nor its captions' band.
   function controlsOnPage(width, height, captions, column, row) {
     var place = windowOnPage(width, height, captions);
     var none = {top: 0, right: 0};

@@ -1,13 +1,14 @@
-# The JavaScript half of the page's backend: each vcl/platform/web_*.cpp has its JavaScript beside
-# it as an emscripten library, linked into the three programs of the page, which are relinked when
-# one changes. Included at the end of web/CMakeLists.txt, once the programs are defined.
+# The JavaScript half of the page's backend: each vcl/platform/web/web_*.cpp has its JavaScript
+# beside it as an emscripten library (listed in vcl/platform/web/files.cmake), linked into the
+# three programs of the page, which are relinked when one changes. Included at the end of
+# web/CMakeLists.txt, once the programs are defined.
 #
-# The numbers both halves pass each other are defined once, in vcl/platform/web_protocol.h: each
-# enum there is written into web_protocol.js as a library object of the same name, which the
+# The numbers both halves pass each other are defined once, in vcl/platform/web/web_protocol.h:
+# each enum there is written into web_protocol.js as a library object of the same name, which the
 # JavaScript names in its __deps. Every member must say its number, or the two halves could
 # count differently.
-set(platform_dir ${PROJECT_SOURCE_DIR}/vcl/platform)
-set(protocol_header ${platform_dir}/web_protocol.h)
+include(${PROJECT_SOURCE_DIR}/vcl/platform/web/files.cmake)
+set(protocol_header ${platform_web_protocol})
 set(protocol_js ${PROJECT_BINARY_DIR}/web_protocol.js)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${protocol_header})
 
@@ -31,15 +32,12 @@ foreach(enum IN LISTS enums)
   string(APPEND objects "  \$${name}: {${members}},\n")
 endforeach()
 file(CONFIGURE OUTPUT ${protocol_js} @ONLY CONTENT
-"// Written by web/platform_js.cmake from vcl/platform/web_protocol.h: change that instead.
+"// Written by web/platform_js.cmake from vcl/platform/web/web_protocol.h: change that instead.
 mergeInto(LibraryManager.library, {
 ${objects}});
 ")
 
-set(platform_js ${protocol_js})
-foreach(purpose IN ITEMS access audio_output input loop resources surface)
-  list(APPEND platform_js ${platform_dir}/web_${purpose}.js)
-endforeach()
+set(platform_js ${protocol_js} ${platform_web_js})
 list(TRANSFORM platform_js PREPEND "--js-library=" OUTPUT_VARIABLE platform_js_options)
 foreach(program IN ITEMS tarvelio tarvelio_nosimd tarvelio_single)
   if(TARGET ${program})

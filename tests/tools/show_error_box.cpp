@@ -4,12 +4,12 @@
 // display could be opened.
 #include <cstdio>
 
-#include "vcl/platform/x11_error_box.h"
+#include "vcl/platform/x11/x11_error_box.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fputs("usage: show_error_box TITLE MESSAGE\n", stderr);
     return 2;
   }
-  return vcl::platform::ShowX11ErrorBox(argv[1], argv[2]) ? 0 : 1;
+  return vcl::platform::x11::ShowErrorBox(argv[1], argv[2]) ? 0 : 1;
 }

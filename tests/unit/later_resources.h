@@ -2,8 +2,8 @@
 
 // The platform's resources that come later (vcl/platform/platform.h), delivered as a page
 // delivers them, for the tests of what the layer does while they are on their way. It stands in
-// for the desktop's vcl/platform/desktop_resources.cpp, whose two functions it defines, so the
-// linker takes it instead. With nothing offered it is the desktop's: nothing comes.
+// for the desktop's vcl/platform/desktop/desktop_resources.cpp, whose two functions it defines,
+// so the linker takes it instead. With nothing offered it is the desktop's: nothing comes.
 #include <cstddef>
 #include <cstdint>
 #include <string>

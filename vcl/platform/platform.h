@@ -15,8 +15,9 @@
 #include "vcl/input.h"
 
 // The contract between the component layer and a system: everything a backend supplies, in one
-// place. A new system is a new set of files in this folder that defines every function below,
-// listed for its build in vcl/CMakeLists.txt; nothing above this folder changes.
+// place. A new system is a new folder beside this file whose files define every function below,
+// listed for its build in its files.cmake (included by files.cmake here); nothing above this
+// folder changes.
 //
 // The platform is below the layer: it knows a window, input, pixels to show, the pointer's shape,
 // the error box and an audio output, all in its own plain terms, and nothing of forms, controls,
@@ -29,29 +30,31 @@
 // layers the component layer composes into the surface's pixels, so the system sees a single
 // window that covers the desktop, its panels included.
 //
-// The backends, and the files that supply each group below:
+// The backends, and the folders that supply each group below:
 //
 //   group                 Linux desktop               Windows                  the page
-//   process               posix_process.cpp           win_process.cpp          web_loop.cpp
-//   screen and surface    sdl_surface.cpp,            sdl_surface.cpp,         web_surface.cpp
-//                         linux_native.cpp,           win_screen.cpp,
-//                         x11_*.cpp, wayland_*.cpp    win_error_box.cpp
-//   events and loop       sdl_events.cpp,             sdl_events.cpp,          web_input.cpp,
-//                         sdl_loop_tasks.cpp          sdl_loop_tasks.cpp       web_loop.cpp
-//   audio output          sdl_audio_output.cpp        sdl_audio_output.cpp     web_audio_output.cpp
-//   text and locale       posix_process.cpp           win_process.cpp          web_surface.cpp
-//   accessibility         sdl_surface.cpp             sdl_surface.cpp          web_access.cpp
-//   resources that come   desktop_resources.cpp       desktop_resources.cpp    web_resources.cpp
-//   later
+//   process               sdl/, linux/                sdl/, win32/             web/ (web_loop)
+//   screen and surface    sdl/, linux/ (picks one     sdl/, win32/             web/ (web_surface)
+//                         of x11/ and wayland/)
+//   events and loop       sdl/                        sdl/                     web/ (web_input,
+//                                                                              web_loop)
+//   audio output          sdl/                        sdl/                     web/
+//   text and locale       linux/                      win32/                   web/ (web_surface)
+//   accessibility         desktop/ (none)             desktop/ (none)          web/ (web_access)
+//   resources that come   desktop/ (every one is      desktop/                 web/
+//   later                 inside the program)                                  (web_resources)
 //
-// A backend on SDL shares the sdl_* files and writes only the process group, the locale and
-// what SDL does not reach, the functions of sdl_native.h (choosing the video driver, guarding
-// the window system's errors, preparing, attaching and describing the surface, its pixels where
-// SDL's window surface will not do, full screen, the desktop's scale, a surface lost, the
-// system's own events and error boxes): Xlib or Wayland on Linux, Win32 on Windows.
-// On the page each web_*.cpp has its JavaScript beside it, web_*.js, linked in as emscripten
-// libraries (web/platform_js.cmake); the numbers both sides use and the page's Module
-// properties are listed in web_protocol.h, and what the page's files share in web_page.h.
+// A backend on SDL shares sdl/ and desktop/ and writes only the process's own part, the locale
+// and what SDL does not reach, the functions of sdl/sdl_native.h (choosing the video driver,
+// guarding the window system's errors, preparing, attaching and describing the surface, its
+// pixels where SDL's window surface will not do, full screen, the desktop's scale, a surface
+// lost, the system's own events and error boxes): on Linux linux/, which takes the calls of the
+// window system SDL's video started on, x11/ (Xlib) or wayland/, from one table of each
+// (linux/linux_native.h), each folder built only where the build has it (TARVELIO_X11,
+// TARVELIO_WAYLAND); Win32 on Windows. On the page each web_*.cpp has its JavaScript beside it,
+// web_*.js, linked in as emscripten libraries (web/platform_js.cmake); the numbers both sides
+// use and the page's Module properties are listed in web/web_protocol.h, and what the page's
+// files share in web/web_page.h.
 namespace vcl::platform {
 
 // ---- process ------------------------------------------------------------------------------

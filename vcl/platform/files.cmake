@@ -1,0 +1,31 @@
+# The platform's files for this build, one folder a system, each listing its own (files.cmake
+# there): the page's in the browser build; on the desktop SDL's with what every desktop shares,
+# and beneath SDL Win32 on Windows, or on Linux the process and the window systems this build
+# was configured with (TARVELIO_X11, TARVELIO_WAYLAND). Sets platform_sources and
+# platform_definitions for tarvelio_platform (vcl/CMakeLists.txt).
+set(platform_definitions "")
+if(EMSCRIPTEN)
+  include(${CMAKE_CURRENT_LIST_DIR}/web/files.cmake)
+  set(platform_sources ${platform_web_sources})
+else()
+  include(${CMAKE_CURRENT_LIST_DIR}/sdl/files.cmake)
+  include(${CMAKE_CURRENT_LIST_DIR}/desktop/files.cmake)
+  set(platform_sources ${platform_sdl_sources} ${platform_desktop_sources})
+  if(WIN32)
+    include(${CMAKE_CURRENT_LIST_DIR}/win32/files.cmake)
+    list(APPEND platform_sources ${platform_win32_sources})
+  else()
+    include(${CMAKE_CURRENT_LIST_DIR}/linux/files.cmake)
+    list(APPEND platform_sources ${platform_linux_sources})
+    if(TARVELIO_X11)
+      include(${CMAKE_CURRENT_LIST_DIR}/x11/files.cmake)
+      list(APPEND platform_sources ${platform_x11_sources})
+      list(APPEND platform_definitions TARVELIO_X11)
+    endif()
+    if(TARVELIO_WAYLAND)
+      include(${CMAKE_CURRENT_LIST_DIR}/wayland/files.cmake)
+      list(APPEND platform_sources ${platform_wayland_sources})
+      list(APPEND platform_definitions TARVELIO_WAYLAND)
+    endif()
+  endif()
+endif()
