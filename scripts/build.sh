@@ -3,7 +3,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
-werror=OFF
-[[ -n "${CI:-}" ]] && werror=ON
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVELIO_WERROR=$werror "$@" >/dev/null
+# shellcheck source-path=SCRIPTDIR source=lib/warnings.sh
+source "$root/scripts/lib/warnings.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$(werror_option)" "$@" >/dev/null
 cmake --build "$build"

@@ -98,14 +98,14 @@ fi
 
 # FreeType and libjpeg for WebAssembly, and those and SDL2 for Windows, are built from the
 # release's own source packages, unpacked with Debian's patches applied, into a cache outside
-# the repository that both builds share.
-web_sources=${TARVELIO_WEB_SOURCES:-/var/cache/tarvelio-web}
+# the repository that both builds share ($TARVELIO_SOURCES; its older name is still read).
+sources_dir=${TARVELIO_SOURCES:-${TARVELIO_WEB_SOURCES:-/var/cache/tarvelio-web}}
 source_packages=()
 [[ $web -eq 1 ]] && source_packages=(freetype libjpeg-turbo)
 [[ $windows -eq 1 ]] && source_packages=(freetype libjpeg-turbo libsdl2)
 fetch=()
 for name in "${source_packages[@]}"; do
-  compgen -G "$web_sources/$name-[0-9]*/" >/dev/null || fetch+=("$name")
+  compgen -G "$sources_dir/$name-[0-9]*/" >/dev/null || fetch+=("$name")
 done
 need_sources=0
 [[ ${#fetch[@]} -eq 0 ]] || need_sources=1
@@ -157,8 +157,8 @@ if [[ $need_sources -eq 1 ]]; then
     printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
       "$codename" | "${as_root[@]}" tee "$list" >/dev/null
   fi
-  echo "install-deps: fetching the sources of ${fetch[*]} into $web_sources" >&2
+  echo "install-deps: fetching the sources of ${fetch[*]} into $sources_dir" >&2
   apt_get update -qq
-  "${as_root[@]}" mkdir -p "$web_sources"
-  (cd "$web_sources" && apt_get source -qq "${fetch[@]}" >/dev/null)
+  "${as_root[@]}" mkdir -p "$sources_dir"
+  (cd "$sources_dir" && apt_get source -qq "${fetch[@]}" >/dev/null)
 fi

@@ -1,12 +1,28 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the unit, render, event, end-to-end and memcheck tests
 # in an ordinary build, the same suite again under AddressSanitizer and UBSan, the browser
-# version built and driven in headless chromium, a short fuzz run of every reader of bytes, and
-# the Windows program cross-built and driven under wine64, and the format and lint checks.
+# version built and driven in headless chromium, the Windows program cross-built and driven
+# under wine64, a short fuzz run of every reader of bytes, and the format and lint checks.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 bash "$root/scripts/install-deps.sh"
+skipped=0
+
+# run_stage NAME MISSING TESTS: runs the function TESTS, which returns the status of the first
+# test that failed. 77 says the stage's engine is missing here (MISSING says which): outside CI
+# the stage is counted as skipped; in CI, and for any other failure, the script stops.
+run_stage() {
+  local status=0
+  "$3" || status=$?
+  if [[ $status -eq 77 && -z "${CI:-}" ]]; then
+    echo "test: the $1 test was skipped: $2" >&2
+    skipped=$((skipped + 1))
+  elif [[ $status -ne 0 ]]; then
+    echo "test: the $1 test failed (status $status)" >&2
+    exit 1
+  fi
+}
 
 echo "== build and test"
 BUILD_DIR=$build bash "$root/scripts/build.sh"
@@ -25,23 +41,18 @@ echo "== the browser version"
 # firefox-esr and WebKitGTK's driver, and fetches the libraries' sources. The page is compared
 # with this build's native renderer.
 BUILD_WEB_DIR=$build-web bash "$root/scripts/web.sh" --build-only
-status=0
-skipped=0
 # test_web.py: the program in the page; test_access.py: the page for a screen reader and a
 # keyboard; test_page.py: the page around it (single file, fallback, messages, full screen,
 # offline app), all in chromium; test_engines.py: the page and the single file in Firefox and
 # WebKit.
-for test in test_web test_access test_page test_engines; do
-  /usr/bin/python3 "$root/tests/web/$test.py" "$build-web/site" "$build/tests/render_screen" ||
-    { status=$?; break; }
-done
-if [[ $status -eq 77 && -z "${CI:-}" ]]; then
-  echo "test: the browser test was skipped: a browser engine is missing here" >&2
-  skipped=1
-elif [[ $status -ne 0 ]]; then
-  echo "test: the browser test failed (status $status)" >&2
-  exit 1
-fi
+browser_tests() {
+  local test
+  for test in test_web test_access test_page test_engines; do
+    /usr/bin/python3 "$root/tests/web/$test.py" "$build-web/site" "$build/tests/render_screen" ||
+      return
+  done
+}
+run_stage browser "a browser engine is missing here" browser_tests
 
 echo "== the Windows program"
 # install-deps.sh --windows (called by windows.sh) installs the cross compiler, wine64 and nsis;
@@ -51,20 +62,16 @@ windows_start=$SECONDS
 BUILD_WINDOWS_DIR=$build-windows bash "$root/scripts/windows.sh" --build-only
 program=$build-windows/program
 version=$(cat "$program/version.txt")
-status=0
-for mode in "binary $program/tarvelio.exe" \
-  "packages $program/tarvelio-$version-setup.exe $program/tarvelio-$version-windows-x64.zip" \
-  "program $program/tarvelio.exe $build/tests/render_screen $root/assets/komentar.wav"; do
-  # shellcheck disable=SC2086  # the mode's words are its arguments
-  /usr/bin/python3 "$root/tests/windows/test_windows.py" $mode || { status=$?; break; }
-done
-if [[ $status -eq 77 && -z "${CI:-}" ]]; then
-  echo "test: the Windows test was skipped: no wine64 here" >&2
-  skipped=$((skipped + 1))
-elif [[ $status -ne 0 ]]; then
-  echo "test: the Windows test failed (status $status)" >&2
-  exit 1
-fi
+windows_tests() {
+  local mode
+  for mode in "binary $program/tarvelio.exe" \
+    "packages $program/tarvelio-$version-setup.exe $program/tarvelio-$version-windows-x64.zip" \
+    "program $program/tarvelio.exe $build/tests/render_screen $root/assets/komentar.wav"; do
+    # shellcheck disable=SC2086  # the mode's words are its arguments
+    /usr/bin/python3 "$root/tests/windows/test_windows.py" $mode || return
+  done
+}
+run_stage Windows "no wine64 here" windows_tests
 echo "test: the Windows stage took $((SECONDS - windows_start)) s"
 
 echo "== fuzzing (${FUZZ_SECONDS:-60} s a reader)"

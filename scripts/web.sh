@@ -6,11 +6,10 @@
 # folder on http://localhost:8000. --build-only stops after the build.
 #
 # FreeType and libjpeg are compiled for WebAssembly from Debian's source packages, which
-# scripts/install-deps.sh --web fetches (with Debian's patches applied) into $TARVELIO_WEB_SOURCES.
+# scripts/install-deps.sh --web fetches (with Debian's patches applied) into $TARVELIO_SOURCES.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_WEB_DIR:-$root/build-web}
-sources=${TARVELIO_WEB_SOURCES:-/var/cache/tarvelio-web}
 prefix=$build/third_party
 serve=1
 [[ "${1:-}" == "--build-only" ]] && serve=0
@@ -29,7 +28,6 @@ mkdir -p "$EM_CACHE" "$prefix"
 # shellcheck source-path=SCRIPTDIR source=lib/third_party.sh
 source "$root/scripts/lib/third_party.sh"
 third_party_who=web
-third_party_sources=$sources
 third_party_build=$build
 third_party_cache=${TARVELIO_WEB_CACHE:-/var/cache/tarvelio-web-builds}
 third_party_toolchain=$(dirname "$(readlink -f "$(command -v emcmake)")")/cmake/Modules/Platform/Emscripten.cmake
@@ -48,18 +46,14 @@ third_party libjpeg libjpeg-turbo "$prefix" --target jpeg-static --install insta
   -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF \
   -DHAVE_SIZE_T=TRUE -DSIZE_T=4
 
-# FreeType as Debian configures it for rendering (its patches enable the subpixel code), with
-# no compression or other font libraries: only the embedded TrueType fonts are read.
-# Its rasteriser flattens curves by forward differences only where it sees SSE2 (as on the
+# FreeType (scripts/lib/third_party.sh says how it is configured) with our C flags. Its rasteriser flattens curves by forward differences only where it sees SSE2 (as on the
 # desktop's x86-64) and by halving elsewhere, which moves the odd grey level: with SSE2, through
 # WebAssembly's SIMD, the glyphs come out as on the desktop. Its list of modules is ours
 # (web/freetype-modules.h): only those the embedded fonts need.
 build_freetype() {  # name, prefix, then the C flags
   local modules="-DFT_CONFIG_MODULES_H='<freetype-modules.h>' -I'$root/web'"
-  third_party "$1" freetype "$2" --input "$root/web/freetype-modules.h" \
-    -DBUILD_SHARED_LIBS=OFF "-DCMAKE_C_FLAGS=$3 $modules" \
-    -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
-    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+  third_party_freetype "$1" "$2" --input "$root/web/freetype-modules.h" \
+    "-DCMAKE_C_FLAGS=$3 $modules"
 }
 build_freetype freetype "$prefix" "-msimd128 -msse2"
 # The module for browsers without SIMD takes FreeType's own flattening by halving instead.

@@ -5,7 +5,7 @@
 # --build-only stops there; without it the program is then started under wine64.
 #
 # The sources are the ones scripts/install-deps.sh --windows fetches (with Debian's patches
-# applied) into $TARVELIO_WEB_SOURCES, shared with the browser build.
+# applied) into $TARVELIO_SOURCES, shared with the browser build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_WINDOWS_DIR:-$root/build-windows}
@@ -22,7 +22,6 @@ bash "$root/scripts/install-deps.sh" --windows
 # shellcheck source-path=SCRIPTDIR source=lib/third_party.sh
 source "$root/scripts/lib/third_party.sh"
 third_party_who=windows
-third_party_sources=${TARVELIO_WEB_SOURCES:-/var/cache/tarvelio-web}
 third_party_build=$build
 third_party_cache=${TARVELIO_WINDOWS_CACHE:-/var/cache/tarvelio-windows}
 third_party_toolchain=$toolchain
@@ -34,11 +33,7 @@ third_party_jobs=(-j "${WINDOWS_JOBS:-1}")
 third_party libjpeg libjpeg-turbo "$prefix" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=ON \
   -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF
 
-# FreeType as Debian configures it for rendering (its patches enable the subpixel code), with no
-# compression or other font libraries: only the embedded TrueType fonts are read.
-third_party freetype freetype "$prefix" -DBUILD_SHARED_LIBS=OFF \
-  -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
-  -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+third_party_freetype freetype "$prefix"
 
 # SDL2 static, with its SDL2main (WinMain calling main) and without its test programs.
 third_party sdl2 libsdl2 "$prefix" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
@@ -47,10 +42,10 @@ echo "windows: libraries in $prefix" >&2
 
 # The program, its bare SDL2 twin (the start-up's floor, the installer tests' stand-in), and
 # the packages.
-werror=OFF
-[[ -n "${CI:-}" ]] && werror=ON
+# shellcheck source-path=SCRIPTDIR source=lib/warnings.sh
+source "$root/scripts/lib/warnings.sh"
 cmake -S "$root" -B "$build/program" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DCMAKE_BUILD_TYPE=Release -DCMAKE_FIND_ROOT_PATH="$prefix" -DTARVELIO_WERROR=$werror >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_FIND_ROOT_PATH="$prefix" "$(werror_option)" >/dev/null
 nice -n 19 cmake --build "$build/program" --target tarvelio_bare_sdl
 nice -n 19 cmake --build "$build/program" --target windows_packages
 echo "windows: built $build/program/tarvelio.exe and the packages beside it" >&2

@@ -39,6 +39,7 @@ bool AcceptIgnored(std::string_view name, const PropertyValue& value) {
 }  // namespace
 
 bool TForm::SetProperty(std::string_view name, const PropertyValue& value) {
+  if (SetFontProperty(Font, name, value)) return true;
   if (name == "Color") {
     color_ = AsColor(value);
   } else if (name == "Left") {
@@ -57,12 +58,6 @@ bool TForm::SetProperty(std::string_view name, const PropertyValue& value) {
     WindowState = AsEnum(value, "window state", kWindowStates);
   } else if (name == "Position") {
     Position = AsEnum(value, "position", kPositions);
-  } else if (name == "Font.Name") {
-    Font.name = AsString(value);
-  } else if (name == "Font.Height") {
-    Font.height = AsFontHeight(value);
-  } else if (name == "Font.Color") {
-    Font.color = AsColor(value);
   } else if (name == "AccessibleDescription") {
     AccessibleDescription = AsString(value);
   } else if (name == "AccessibleLiveText") {

@@ -42,14 +42,7 @@ bool TLabel::SetProperty(std::string_view name, const PropertyValue& value) {
     color_ = AsColor(value);
   } else if (name == "ParentFont") {
     parentFont_ = AsBool(value);
-  } else if (name == "Font.Name") {
-    Font.name = AsString(value);
-    parentFont_ = false;
-  } else if (name == "Font.Height") {
-    Font.height = AsFontHeight(value);
-    parentFont_ = false;
-  } else if (name == "Font.Color") {
-    Font.color = AsColor(value);
+  } else if (SetFontProperty(Font, name, value)) {
     parentFont_ = false;
   } else if (name == "Font.Style") {
     // Checked but drawn regular: only regular faces are embedded. Still the label's own font.

@@ -116,4 +116,17 @@ int AsFontHeight(const PropertyValue& value) {
   return static_cast<int>(height < 0 ? -height : height);
 }
 
+bool SetFontProperty(TFont& font, std::string_view name, const PropertyValue& value) {
+  if (name == "Font.Name") {
+    font.name = AsString(value);
+  } else if (name == "Font.Height") {
+    font.height = AsFontHeight(value);
+  } else if (name == "Font.Color") {
+    font.color = AsColor(value);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace vcl

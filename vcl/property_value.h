@@ -13,6 +13,8 @@
 
 namespace vcl {
 
+struct TFont;
+
 // Thrown by a control when a stored property has a value of the wrong kind; the form loader
 // adds the line and turns it into an Exception.
 class PropertyError : public std::runtime_error {
@@ -77,5 +79,9 @@ const TNotifyEvent& AsNotifyEvent(const EventHandler& handler);
 // Font.Height in a description is negative for a character height, as the old tools wrote it;
 // either sign is read as a height in pixels, 1 to kMaxFontHeight.
 int AsFontHeight(const PropertyValue& value);
+
+// Font.Name, Font.Height and Font.Color into `font`, for every control with a font; false for
+// any other name (Font.Style is the control's to check).
+bool SetFontProperty(TFont& font, std::string_view name, const PropertyValue& value);
 
 }  // namespace vcl

@@ -9,8 +9,8 @@ namespace vcl {
 
 // The program's one sound channel (a vcl::SoundChannel over the system's audio output, see
 // vcl/sound_channel.h for what it promises). Reading the wave and deciding when the device opens
-// and closes are the layer's; the platform only plays the samples it is handed
-// (vcl/platform/audio_output.h). Call these from the user-interface thread.
+// and closes are the layer's; the platform only plays the samples it is handed (the audio
+// output in vcl/platform/platform.h). Call these from the user-interface thread.
 
 // Plays a RIFF WAVE held in memory that outlives the process (an embedded resource): the
 // decoded samples are kept per address, so the same bytes are decoded only once.

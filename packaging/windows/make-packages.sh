@@ -7,7 +7,7 @@
 # Usage: make-packages.sh EXE ICO VERSION OUTDIR
 #
 # NOTICES.txt carries the licences of everything the executable contains besides our code, taken
-# from the source packages it was built from ($TARVELIO_WEB_SOURCES, see scripts/windows.sh) and
+# from the source packages it was built from ($TARVELIO_SOURCES, see scripts/windows.sh) and
 # from the installed Debian packages: FreeType, libjpeg-turbo, SDL, the Liberation fonts and the
 # MinGW-w64 runtime that static linking puts in.
 set -euo pipefail
@@ -19,7 +19,7 @@ exe=$(realpath "$1")
 ico=$(realpath "$2")
 version=$3
 out=$(realpath "$4")
-sources=${TARVELIO_WEB_SOURCES:-/var/cache/tarvelio-web}
+sources=${TARVELIO_SOURCES:-${TARVELIO_WEB_SOURCES:-/var/cache/tarvelio-web}}
 
 source_dir() {
   local dir

@@ -12,16 +12,19 @@
 #
 # The caller sets, before calling third_party:
 #   third_party_who        its name, for messages
-#   third_party_sources    the folder of unpacked source packages
 #   third_party_build      the folder for the libraries' build trees
 #   third_party_cache      the machine-wide cache of finished builds
 #   third_party_toolchain  the CMake toolchain file the configure command uses
 #   third_party_configure  the configure command, an array (cmake with the toolchain file, or
 #                          emcmake cmake, which passes emscripten's)
 #   third_party_jobs       arguments of cmake --build, an array (-j N), possibly empty
+# Sourcing sets third_party_sources, the folder of unpacked source packages that both builds
+# share: $TARVELIO_SOURCES (its older name, $TARVELIO_WEB_SOURCES, is still read), else the
+# machine's.
 # shellcheck disable=SC2154  # those variables, which the caller sets
 
 third_party_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+third_party_sources=${TARVELIO_SOURCES:-${TARVELIO_WEB_SOURCES:-/var/cache/tarvelio-web}}
 
 source_dir() {  # the unpacked source package: name-version
   local dir
@@ -85,4 +88,22 @@ third_party() {
   fi
   cp -a "$cached/prefix/." "$prefix/"
   echo "$stamp" >"$prefix/$name.options"
+}
+
+# third_party_freetype NAME PREFIX [--input FILE]... [OPTION...]
+# FreeType, static, as Debian configures it for rendering (its patches enable the subpixel
+# code), with no compression or other font libraries: only the embedded TrueType fonts are
+# read. The caller's options (the page's C flags) go between ours, where they always stood, so
+# that the stamps of the builds already cached stay what they were.
+third_party_freetype() {
+  local name=$1 prefix=$2
+  shift 2
+  local inputs=()
+  while [[ "${1:-}" == --input ]]; do
+    inputs+=("$1" "$2")
+    shift 2
+  done
+  third_party "$name" freetype "$prefix" "${inputs[@]}" -DBUILD_SHARED_LIBS=OFF "$@" \
+    -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 }

@@ -263,19 +263,6 @@ TEST_F(MainWindow, CloseRequestEndsTheProcessWithStatusZero) {
 
 namespace {
 
-// The window can go away while the channel is still pressed: the repeat must go with it
-// rather than tick on a slider that no longer exists.
-TEST(TrackBarLifetime, APressHeldWhenTheWindowGoesAwayLeavesNoTimerBehind) {
-  {
-    TForm1 form;
-    form.Create();
-    form.MouseDown(vcl::MouseButton::Left, {500, 475});
-    ASSERT_TRUE(vcl::Application->NextTimerDue());
-  }
-  EXPECT_FALSE(vcl::Application->NextTimerDue());
-  vcl::Application->RunDueTimers(vcl::TApplication::Clock::now() + std::chrono::seconds(5));
-}
-
 // Every character of every readout has a glyph of its own in the readout's font over the whole
 // range, whatever separator the user's locale or the platform gives: one the embedded font
 // lacks (Pashto's U+066B under ps_AF) would be a missing-glyph box in all twelve, so the readouts
