@@ -69,11 +69,11 @@ void BM_ZoomChangeRepaintAt1920x1080(benchmark::State& state) {
   event.width = 1920;
   event.height = 1080;
   app.HandleEvent(event);
-  app.SetDefaultScale(1.25);
+  app.Server().SetDefaultScale(1.25);
   app.CreateForm(Form2);
   app.CreateForm(Form1);
   app.MainForm()->Show();
-  app.PaintForms();
+  app.Server().PaintForms();
   vcl::Canvas screen(1920, 1080);
   bool in = true;
   for (auto _ : state) {
@@ -82,8 +82,8 @@ void BM_ZoomChangeRepaintAt1920x1080(benchmark::State& state) {
     event.key = in ? vcl::Key::Plus : vcl::Key::Minus;
     in = !in;
     app.HandleEvent(event);
-    app.PaintForms();
-    app.ComposeScreen(screen);
+    app.Server().PaintForms();
+    app.Server().ComposeScreen(screen);
     benchmark::DoNotOptimize(screen.Data());
   }
   vcl::Application = saved;

@@ -28,7 +28,7 @@ namespace {
 int OursToFirstFrame() {
   PrepareApplication();
   vcl::Application->MainForm()->Show();  // what the event loop does first
-  vcl::Application->PaintForms();
+  vcl::Application->Server().PaintForms();
   std::fflush(nullptr);
   _exit(0);  // the frames are on the server; stop the clock
 }

@@ -110,7 +110,7 @@ void TForm1::FormCreate(TObject*) {
   std::vector<vcl::Cue> commentary =
       vcl::ReadCues({reinterpret_cast<const char*>(cues.data()), cues.size()});
   Image21->AccessibleDescription = vcl::CuesText(commentary);
-  vcl::Application->SetCaptions(*this, std::move(commentary));
+  vcl::Application->Server().Captions().Set(*this, std::move(commentary));
   // The readouts write the user's separator unless their font cannot draw it (Pashto's U+066B
   // under ps_AF would show the missing-glyph box in every readout): then the comma the window
   // description's readouts are written with.

@@ -82,4 +82,27 @@ bool PerformAccessibleAction(TForm& form, const platform::Event& event) {
   return true;
 }
 
+bool UpdateDescription(std::span<TForm* const> shown, bool soundPlays, bool captionsOn,
+                       platform::AccessibilityDescription& description) {
+  platform::AccessibilityDescription now;
+  now.liveText = description.liveText;
+  for (const TForm* form : shown) DescribeForm(*form, now);
+  if (soundPlays) now.liveText = description.liveText;
+  now.captions = captionsOn;
+  if (now == description) return false;
+  description = std::move(now);
+  return true;
+}
+
+void DispatchAccessibleAction(std::span<TForm* const> shown, TForm* window,
+                              const platform::Event& event) {
+  if (event.target.empty()) {
+    if (window != nullptr) PerformAccessibleAction(*window, event);
+    return;
+  }
+  for (std::size_t i = shown.size(); i-- > 0;) {  // topmost first
+    if (PerformAccessibleAction(*shown[i], event)) return;
+  }
+}
+
 }  // namespace vcl

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -32,5 +33,17 @@ void DescribeForm(const TForm& form, platform::AccessibilityDescription& descrip
 // SetValue moves a slider as the user would, a Focus gives the control the keyboard with the
 // focus cue (a control that cannot take the focus takes it from the one that had it).
 bool PerformAccessibleAction(TForm& form, const platform::Event& event);
+
+// The shown forms (bottom first) as assistive technology sees them, brought up to date in
+// `description`; true when that changed. Nothing is said over the sound: while it plays the live
+// text stays, and what changed meanwhile is said at the first update after it.
+bool UpdateDescription(std::span<TForm* const> shown, bool soundPlays, bool captionsOn,
+                       platform::AccessibilityDescription& description);
+
+// Carries out an AccessibleAction event among the shown forms (bottom first): one with a target
+// goes to the topmost form that has it, one without to `window`, the form that stands for the
+// native window (if any).
+void DispatchAccessibleAction(std::span<TForm* const> shown, TForm* window,
+                              const platform::Event& event);
 
 }  // namespace vcl

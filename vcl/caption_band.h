@@ -21,12 +21,10 @@ class CaptionBand {
   static constexpr int kMaxLineWidth = 720;
 
   void SetCues(std::vector<Cue> cues);
-  const std::vector<Cue>& Cues() const { return cues_; }
 
   // Shows the cue at that point of the sound, or none when no sound plays; true when what the
   // band shows changed.
   bool ShowAt(std::optional<int> ms);
-  bool Showing() const { return shown_ != nullptr; }
   // How long after `ms` the cue shown next differs; nothing when no cue comes any more.
   std::optional<int> NextChangeAfter(int ms) const;
 

@@ -79,7 +79,13 @@ class TControl : public TObject {
   virtual bool AwaitsResources() { return false; }
   // Where painting may reach, in form coordinates: the bounds, unless ink spills past them.
   virtual Rect PaintRect() const { return bounds_; }
-  // The one way notifications reach a control; the base ignores what it does not know.
+  // Events reach a control by two paths. The pointer, the wheel, the keys and the focus come as
+  // calls of the virtual methods below, from its form (which the window server gives them,
+  // vcl/window_server.h). Dispatch carries only the pointer's enter and leave (CM_MOUSEENTER,
+  // CM_MOUSELEAVE, vcl/messages.h), which the form sends when the window server decides the hover
+  // after the events of a turn (and a leave at once when the form is hidden): the control the
+  // pointer left hears its leave before the next one hears its enter.
+  // The base ignores what it does not know.
   virtual void Dispatch(TMessage& message);
 
   virtual void MouseDown(MouseButton, Point) {}

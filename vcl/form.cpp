@@ -9,12 +9,13 @@
 #include "vcl/exception.h"
 #include "vcl/form_loader.h"
 #include "vcl/resources.h"
+#include "vcl/timer_queue.h"
 
 namespace vcl {
 
 TForm::~TForm() {
   if (Application == nullptr) return;
-  Application->FormDestroyed(*this);
+  Application->Server().Forget(*this);
 }
 
 void TForm::Create() {
@@ -67,13 +68,13 @@ void TForm::Hide() {
   visible_ = false;
   ReleaseCapture();
   PointerAt(std::nullopt);
-  if (Application != nullptr) Application->HideForm(*this);
+  if (Application != nullptr) Application->Server().Hide(*this);
 }
 
 void TForm::SetFocus() {
   if (!visible_) throw Exception("cannot focus an invisible window");
   FocusFirstControlIfNone();
-  if (Application != nullptr) Application->FocusForm(*this);
+  if (Application != nullptr) Application->Server().Focus(*this);
 }
 
 void TForm::FocusFirstControlIfNone() {
@@ -375,9 +376,8 @@ void TForm::PointerAt(std::optional<Point> p) {
     TMessage enter{CM_MOUSEENTER};
     now->Dispatch(enter);
     // A finger covers what a tooltip would explain, and lifts before it could be read.
-    if (now->ShowHint && !now->Hint.empty() && pointerKind_ != PointerKind::Touch &&
-        Application != nullptr) {
-      hintTimer_ = Application->StartTimer(kHintDelayMs, 0, [this] {
+    if (now->ShowHint && !now->Hint.empty() && pointerKind_ != PointerKind::Touch) {
+      hintTimer_ = Timers().Start(kHintDelayMs, 0, [this] {
         ShowTooltip();
         return false;
       });
@@ -399,7 +399,7 @@ void TForm::ShowTooltip() {
   if (bounds.Bottom() > clientHeight_) bounds.top = pointer_.y - bounds.height - 2;
   tooltip_ = Tooltip{hover_->Hint, bounds};
   InvalidateRect(bounds);
-  hintTimer_ = Application->StartTimer(kHintHideMs, 0, [this] {
+  hintTimer_ = Timers().Start(kHintHideMs, 0, [this] {
     HideTooltip();
     return false;
   });

@@ -69,7 +69,7 @@ class TForm : public TObject {
   void Hide();
   void SetFocus();   // in front, active, and the keyboard goes to its active control
   void Close();      // a close request, as from the window manager
-  void Activated();  // called by the application when the form becomes the active window
+  void Activated();  // called by the window server when the form becomes the active window
 
   // Controls, bottom of the painting order first.
   const std::vector<std::unique_ptr<TControl>>& Controls() const { return controls_; }

@@ -1,25 +1,25 @@
 #include "vcl/timer.h"
 
-#include "vcl/application.h"
+#include "vcl/timer_queue.h"
 
 namespace vcl {
 
 TimerHandle& TimerHandle::operator=(TimerHandle&& other) noexcept {
   if (this == &other) return *this;
   Stop();
-  application_ = other.application_;
+  queue_ = other.queue_;
   id_ = other.id_;
   other.Release();
   return *this;
 }
 
 void TimerHandle::Stop() noexcept {
-  if (application_ != nullptr) application_->StopTimer(id_);
+  if (queue_ != nullptr) queue_->Stop(id_);
   Release();
 }
 
 bool TimerHandle::Running() const {
-  return application_ != nullptr && application_->TimerRunning(id_);
+  return queue_ != nullptr && queue_->Running(id_);
 }
 
 }  // namespace vcl

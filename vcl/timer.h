@@ -2,15 +2,16 @@
 
 namespace vcl {
 
-class TApplication;
+class TimerQueue;
 
-// A running timer of the application, owned by whoever started it. Letting the handle go stops
-// the timer, so a tick can never reach an owner that is already destroyed.
+// A running timer of the program's TimerQueue (vcl/timer_queue.h), owned by whoever started it.
+// Letting the handle go stops the timer, so a tick can never reach an owner that is already
+// destroyed.
 class TimerHandle {
  public:
   TimerHandle() = default;
-  TimerHandle(TApplication& application, int id) : application_(&application), id_(id) {}
-  TimerHandle(TimerHandle&& other) noexcept : application_(other.application_), id_(other.id_) {
+  TimerHandle(TimerQueue& queue, int id) : queue_(&queue), id_(id) {}
+  TimerHandle(TimerHandle&& other) noexcept : queue_(other.queue_), id_(other.id_) {
     other.Release();
   }
   TimerHandle& operator=(TimerHandle&& other) noexcept;
@@ -25,11 +26,11 @@ class TimerHandle {
 
  private:
   void Release() {
-    application_ = nullptr;
+    queue_ = nullptr;
     id_ = 0;
   }
 
-  TApplication* application_ = nullptr;
+  TimerQueue* queue_ = nullptr;
   int id_ = 0;
 };
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "vcl/application.h"
 #include "vcl/form.h"
 #include "vcl/property_value.h"
+#include "vcl/timer_queue.h"
 
 namespace vcl {
 
@@ -140,8 +140,8 @@ void TTrackBar::MouseDown(MouseButton button, Point p) {
   paging_ = true;
   pointerX_ = p.x;
   if (!PageTowardPointer()) return;
-  repeatTimer_ = Application->StartTimer(kRepeatDelayMs, kRepeatIntervalMs,
-                                         [this] { return PageTowardPointer(); });
+  repeatTimer_ =
+      Timers().Start(kRepeatDelayMs, kRepeatIntervalMs, [this] { return PageTowardPointer(); });
 }
 
 bool TTrackBar::PageTowardPointer() {

@@ -217,21 +217,21 @@ int main(int argc, char** argv) {
     resized.width = width;
     resized.height = height;
     vcl::Application->HandleEvent(resized);
-    vcl::Application->SetDefaultScale(scale);
+    vcl::Application->Server().SetDefaultScale(scale);
     vcl::Application->Title = kApplicationTitle;
     vcl::Application->CreateForm(Form2);
     vcl::Application->CreateForm(Form1);
     vcl::Application->MainForm()->Show();  // what the event loop does first
     for (int i = 5; i < argc; ++i) {
       if (const std::optional<int> ms = SoundAt(argv[i])) {
-        vcl::Application->SetSoundClock([ms] { return ms; });
+        vcl::Application->Server().Captions().SetSoundClock([ms] { return ms; });
       } else {
         Press(*KeyNamed(argv[i]));
       }
     }
-    vcl::Application->PaintForms();
+    vcl::Application->Server().PaintForms();
     vcl::Canvas screen(width, height);
-    vcl::Application->ComposeScreen(screen);
+    vcl::Application->Server().ComposeScreen(screen);
     if (!WritePpm(screen, argv[4])) {
       std::cerr << "render_screen: cannot write " << argv[4] << '\n';
       return 1;

@@ -25,11 +25,11 @@ class ApplicationFixture : public ::testing::Test {
     vcl::Application = &app;
     app.Title = kApplicationTitle;
     if (screen) Resize(screen->width, screen->height);
-    if (defaultScale) app.SetDefaultScale(*defaultScale);
+    if (defaultScale) app.Server().SetDefaultScale(*defaultScale);
     app.CreateForm(Form2);
     app.CreateForm(Form1);
     app.MainForm()->Show();  // what the loop does first
-    app.PaintForms();
+    app.Server().PaintForms();
   }
 
   void Send(const vcl::platform::Event& event) { app.HandleEvent(event); }
@@ -71,16 +71,16 @@ class ApplicationFixture : public ::testing::Test {
 
   // The screen as the surface would show it, over a colour nothing draws.
   vcl::Canvas Screen() {
-    app.PaintForms();
-    vcl::Canvas screen(app.Screen().width, app.Screen().height, 0x123456);
-    app.ComposeScreen(screen);
+    app.Server().PaintForms();
+    vcl::Canvas screen(app.Server().Screen().width, app.Server().Screen().height, 0x123456);
+    app.Server().ComposeScreen(screen);
     return screen;
   }
   vcl::Point MainOrigin() const { return {Form1->Left, Form1->Top}; }
   vcl::Point OnScreen(vcl::Point client) const {
     return {Form1->Left + client.x, Form1->Top + client.y};
   }
-  vcl::Rect MainOnScreen() const { return vcl::TApplication::BoundsOf(*Form1); }
+  vcl::Rect MainOnScreen() const { return vcl::WindowServer::BoundsOf(*Form1); }
 
   struct RestoreApplication {
     vcl::TApplication* saved = vcl::Application;

@@ -15,6 +15,7 @@
 #include "vcl/exception.h"
 #include "vcl/resources.h"
 #include "vcl/scale.h"
+#include "vcl/timer_queue.h"
 #include "vcl/zoom.h"
 
 namespace {
@@ -119,12 +120,12 @@ TEST(CaptionLines, EveryCueOfTheCommentaryFitsTwoLinesAtAnyScale) {
 class CaptionedScreen : public ApplicationFixture {
  protected:
   explicit CaptionedScreen(ScreenSize screen = {1280, 1024}) : ApplicationFixture(screen) {
-    app.SetSoundClock([this] { return soundMs_; });
+    app.Server().Captions().SetSoundClock([this] { return soundMs_; });
   }
 
   void SoundAt(std::optional<int> ms) {
     soundMs_ = ms;
-    app.SetSoundClock([this] { return soundMs_; });
+    app.Server().Captions().SetSoundClock([this] { return soundMs_; });
   }
 
   // Pixels of the screen that differ from `before`, and whether all lie within `area`.
@@ -157,9 +158,9 @@ TEST_F(CaptionedScreen, TheKeyShowsTheSpokenCueBelowTheWindowAndNothingElseChang
   EXPECT_EQ(Changed(Screen(), before, {}, &outside), 0) << "captions are off by default";
 
   Press(Key::C);
-  ASSERT_TRUE(app.CaptionsOn());
+  ASSERT_TRUE(app.Server().Captions().On());
   EXPECT_EQ(MainOnScreen(), window) << "the black below held the band: nothing moves";
-  const Rect band = app.CaptionBounds();
+  const Rect band = app.Server().Captions().Bounds();
   EXPECT_EQ(band, (Rect{window.left, window.Bottom(), window.width, CaptionBand::kHeight}));
   const Canvas shown = Screen();
   EXPECT_GT(Changed(shown, before, band, &outside), 500);
@@ -172,7 +173,7 @@ TEST_F(CaptionedScreen, TheKeyShowsTheSpokenCueBelowTheWindowAndNothingElseChang
 
   SoundAt(Middle(0));
   Press(Key::C);
-  EXPECT_FALSE(app.CaptionsOn());
+  EXPECT_FALSE(app.Server().Captions().On());
   EXPECT_EQ(Changed(Screen(), before, {}, &outside), 0) << "a caption with the captions off";
 }
 
@@ -191,11 +192,11 @@ TEST_F(CaptionedScreen, OnlyCAndShiftCSwitchAndThePageSwitchDoesToo) {
     Send(event);
     event.type = vcl::platform::EventType::KeyUp;
     Send(event);
-    EXPECT_EQ(app.CaptionsOn(), c.switches) << c.ctrl << c.alt;
-    app.SetCaptionsOn(false);
+    EXPECT_EQ(app.Server().Captions().On(), c.switches) << c.ctrl << c.alt;
+    app.Server().Captions().SetOn(false);
   }
   Send(vcl::platform::EventType::ToggleCaptions);
-  EXPECT_TRUE(app.CaptionsOn());
+  EXPECT_TRUE(app.Server().Captions().On());
   app.UpdateAccessibility();
   EXPECT_TRUE(app.Accessibility().captions);
   Send(vcl::platform::EventType::ToggleCaptions);
@@ -206,10 +207,10 @@ TEST_F(CaptionedScreen, OnlyCAndShiftCSwitchAndThePageSwitchDoesToo) {
 // Woken exactly when the next cue is due, and not at all while no sound plays.
 TEST_F(CaptionedScreen, TheNextCueIsDueWhenItsSentenceStarts) {
   Press(Key::C);
-  EXPECT_FALSE(app.NextTimerDue());
+  EXPECT_FALSE(vcl::Timers().NextDue());
   const Cue first = Commentary().at(0);
   SoundAt(first.startMs - 100);
-  const auto due = app.NextTimerDue();
+  const auto due = vcl::Timers().NextDue();
   ASSERT_TRUE(due);
   const auto wait =
       std::chrono::duration_cast<std::chrono::milliseconds>(*due - vcl::TApplication::Clock::now());
@@ -218,9 +219,9 @@ TEST_F(CaptionedScreen, TheNextCueIsDueWhenItsSentenceStarts) {
   soundMs_ = first.startMs;
   app.RunDueTimers(*due);
   bool outside = true;
-  EXPECT_GT(Changed(Screen(), silent, app.CaptionBounds(), &outside), 500);
+  EXPECT_GT(Changed(Screen(), silent, app.Server().Captions().Bounds(), &outside), 500);
   SoundAt(std::nullopt);
-  EXPECT_FALSE(app.NextTimerDue());
+  EXPECT_FALSE(vcl::Timers().NextDue());
 }
 
 // The sound's position is what its output has played: a wake at the next cue's start can find
@@ -229,20 +230,20 @@ TEST_F(CaptionedScreen, TheNextCueIsDueWhenItsSentenceStarts) {
 TEST_F(CaptionedScreen, AStalledSoundIsLookedAtAgainAndItsNextCueWaitsForIt) {
   using std::chrono::milliseconds;
   using Clock = vcl::TApplication::Clock;
-  constexpr int kStalled = vcl::TApplication::kStalledLookMs;
+  constexpr int kStalled = vcl::SoundCaptions::kStalledLookMs;
   Press(Key::C);
   const Cue first = Commentary().at(0);
   const Cue second = Commentary().at(1);
   // How long after `before` the next look is due: at least the wait the look asked for, which
   // it set a moment after `before`.
   auto dueAfter = [this](Clock::time_point before) {
-    const auto due = app.NextTimerDue();
+    const auto due = vcl::Timers().NextDue();
     return due ? std::chrono::duration_cast<milliseconds>(*due - before).count() : -1;
   };
   // Runs the look that is due; how long after it the next is due.
   auto look = [&] {
     const Clock::time_point before = Clock::now();
-    app.RunDueTimers(*app.NextTimerDue());
+    app.RunDueTimers(*vcl::Timers().NextDue());
     return dueAfter(before);
   };
   const Clock::time_point before = Clock::now();
@@ -267,7 +268,8 @@ TEST_F(CaptionedScreen, AStalledSoundIsLookedAtAgainAndItsNextCueWaitsForIt) {
   }
   soundMs_ = second.startMs + 1;
   const std::int64_t resumed = look();
-  EXPECT_GT(Changed(Screen(), firstShown, app.CaptionBounds(), &outside), 500) << "resumed";
+  EXPECT_GT(Changed(Screen(), firstShown, app.Server().Captions().Bounds(), &outside), 500)
+      << "resumed";
   EXPECT_GE(resumed, second.endMs - second.startMs - 1);
   EXPECT_LT(resumed, second.endMs - second.startMs - 1 + kStalled);
 }
@@ -304,9 +306,9 @@ class FilledScreen : public CaptionedScreen {
 TEST_F(FilledScreen, TheWindowIsFittedSmallerAboveTheBand) {
   Press(Key::C);
   const double scale = vcl::Zoom::FitScale(800, 600 + CaptionBand::kHeight, 800, 600);
-  EXPECT_DOUBLE_EQ(app.WindowScale(), scale);
+  EXPECT_DOUBLE_EQ(app.Server().WindowScale(), scale);
   const Rect window = MainOnScreen();
-  const Rect band = app.CaptionBounds();
+  const Rect band = app.Server().Captions().Bounds();
   EXPECT_EQ(window.top, 0);
   EXPECT_EQ(band.top, window.Bottom());
   EXPECT_LE(band.Bottom(), 600);
@@ -315,7 +317,7 @@ TEST_F(FilledScreen, TheWindowIsFittedSmallerAboveTheBand) {
 
   Press(Key::C);
   EXPECT_EQ(MainOnScreen(), (Rect{0, 0, 800, 600}));
-  app.SetDefaultScale(scale);  // the same scale with no band: centred
+  app.Server().SetDefaultScale(scale);  // the same scale with no band: centred
   const Rect plain = MainOnScreen();
   ASSERT_EQ(plain.width, window.width);
   ASSERT_EQ(plain.height, window.height);

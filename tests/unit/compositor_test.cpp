@@ -210,15 +210,15 @@ class Surface : public ApplicationFixture {
  protected:
   // The main window in front, active, with the slider taking the keys.
   void ExpectMainWindowInFront() {
-    ASSERT_FALSE(app.ZOrder().empty());
-    EXPECT_EQ(app.ZOrder().back(), Form1);
-    EXPECT_EQ(app.ActiveForm(), Form1);
+    ASSERT_FALSE(app.Server().ZOrder().empty());
+    EXPECT_EQ(app.Server().ZOrder().back(), Form1);
+    EXPECT_EQ(app.Server().Active(), Form1);
     EXPECT_EQ(Form1->ActiveControl(), Form1->teplota);
   }
 
   // Every pixel of the main window's place shows its frame; everything around it is black.
   void ExpectComposedScreen(const Canvas& screen) {
-    const Canvas* frame = app.FrameOf(*Form1);
+    const Canvas* frame = app.Server().FrameOf(*Form1);
     ASSERT_NE(frame, nullptr);
     const Point o = MainOrigin();
     int wrong = 0;
@@ -238,12 +238,12 @@ class Surface : public ApplicationFixture {
 };
 
 TEST_F(Surface, StartsWithTheMainWindowCentredOverABlackBackdropThatHasNoCanvas) {
-  EXPECT_EQ(app.ZOrder(), (std::vector<vcl::TForm*>{Form2, Form1}));
+  EXPECT_EQ(app.Server().ZOrder(), (std::vector<vcl::TForm*>{Form2, Form1}));
   ExpectMainWindowInFront();
   EXPECT_EQ(MainOrigin(), (Point{112, 84}));
   EXPECT_EQ(Form2->ClientWidth(), 1024);
   EXPECT_EQ(Form2->ClientHeight(), 768);
-  EXPECT_EQ(app.FrameOf(*Form2), nullptr);  // filled, never stored
+  EXPECT_EQ(app.Server().FrameOf(*Form2), nullptr);  // filled, never stored
   const Canvas screen = Screen();
   EXPECT_EQ(screen.Pixel(112, 84), kWindow);
   EXPECT_EQ(screen.Pixel(911, 683), kWindow);
@@ -322,8 +322,8 @@ TEST_F(Surface, ACloseRequestToTheSurfaceClosesTheMainWindow) {
 TEST_F(Surface, ACloseRequestWhileTheBackdropIsActiveEndsTheLoop) {
   Form2->OnActivate = nullptr;
   Send(EventType::MouseDown, {5, 5});
-  ASSERT_EQ(app.ActiveForm(), Form2);
-  EXPECT_EQ(app.ZOrder().back(), Form2);
+  ASSERT_EQ(app.Server().Active(), Form2);
+  EXPECT_EQ(app.Server().ZOrder().back(), Form2);
   Send(EventType::CloseRequest);
   EXPECT_TRUE(app.Terminated());
 }
@@ -342,7 +342,7 @@ TEST_F(Surface, AScreenOfAnotherSizeIsCoveredAndTheMainWindowCentredAgain) {
         Case{640, 480, {0, 0}, 640, 480}, Case{801, 599, {1, 0}, 799, 599}}) {
     SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
     Resize(c.width, c.height);
-    EXPECT_EQ(app.Screen(), (Rect{0, 0, c.width, c.height}));
+    EXPECT_EQ(app.Server().Screen(), (Rect{0, 0, c.width, c.height}));
     EXPECT_EQ(Form2->ClientWidth(), c.width);
     EXPECT_EQ(Form2->ClientHeight(), c.height);
     EXPECT_EQ(MainOrigin(), c.origin);

@@ -43,13 +43,13 @@ TEST(DesktopSurface, HoldsWhatTheLayerComposesAtStartAndAfterAChange) {
   app.CreateForm(Form2);
   app.CreateForm(Form1);
   app.MainForm()->Show();
-  app.PaintForms();
+  app.Server().PaintForms();
   SDL_Window* window = OnlyWindow();
   ASSERT_NE(window, nullptr);
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   ASSERT_NE(surface, nullptr);
   ASSERT_EQ(surface->format->format, SDL_PIXELFORMAT_RGB888);
-  EXPECT_EQ(app.Screen(), (vcl::Rect{0, 0, surface->w, surface->h}));
+  EXPECT_EQ(app.Server().Screen(), (vcl::Rect{0, 0, surface->w, surface->h}));
 
   for (const bool afterEnd : {false, true}) {
     SCOPED_TRACE(afterEnd ? "after End" : "at start");
@@ -58,11 +58,11 @@ TEST(DesktopSurface, HoldsWhatTheLayerComposesAtStartAndAfterAChange) {
       end.type = vcl::platform::EventType::KeyDown;
       end.key = vcl::Key::End;
       app.HandleEvent(end);
-      app.PaintForms();  // only what changed goes to the surface
+      app.Server().PaintForms();  // only what changed goes to the surface
       ASSERT_EQ(Form1->teplota->Position(), 350);
     }
-    vcl::Canvas expected(app.Screen().width, app.Screen().height, 0x123456);
-    app.ComposeScreen(expected);
+    vcl::Canvas expected(app.Server().Screen().width, app.Server().Screen().height, 0x123456);
+    app.Server().ComposeScreen(expected);
     EXPECT_EQ(DifferingPixels(*surface, expected), 0);
     EXPECT_EQ(expected.Pixel(Form1->Left, Form1->Top), 0xF7F7EF);
   }

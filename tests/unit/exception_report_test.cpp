@@ -14,6 +14,7 @@
 
 #include "vcl/application.h"
 #include "vcl/exception.h"
+#include "vcl/timer_queue.h"
 
 namespace {
 
@@ -40,8 +41,8 @@ TEST(ExceptionReport, AFailingHandlerIsReportedAndTheRestStillRuns) {
   vcl::Application->Title = "Lumiraks - Tarvelio";
   int later = 0;
   const vcl::TimerHandle failing =
-      vcl::Application->StartTimer(0, 0, []() -> bool { throw vcl::Exception("Chyba obsluhy"); });
-  const vcl::TimerHandle next = vcl::Application->StartTimer(0, 0, [&later] {
+      vcl::Timers().Start(0, 0, []() -> bool { throw vcl::Exception("Chyba obsluhy"); });
+  const vcl::TimerHandle next = vcl::Timers().Start(0, 0, [&later] {
     ++later;
     return false;
   });
@@ -50,7 +51,7 @@ TEST(ExceptionReport, AFailingHandlerIsReportedAndTheRestStillRuns) {
   const std::string report = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(report.find("Lumiraks - Tarvelio: Chyba obsluhy."), std::string::npos) << report;
   EXPECT_EQ(later, 1);
-  EXPECT_FALSE(vcl::Application->NextTimerDue());  // the failed one-shot timer is gone too
+  EXPECT_FALSE(vcl::Timers().NextDue());  // the failed one-shot timer is gone too
 }
 
 // Out of memory is a sentence in Czech like every other failure at the start, not the name of
@@ -76,8 +77,9 @@ TEST(ExceptionReport, OutOfMemoryIsWordedInCzech) {
 TEST(ExceptionReport, OutOfMemoryInAHandlerEndsTheLoop) {
   vcl::TApplication app;
   int later = 0;
-  const vcl::TimerHandle failing = app.StartTimer(0, 0, []() -> bool { throw std::bad_alloc(); });
-  const vcl::TimerHandle next = app.StartTimer(1, 0, [&later] {
+  const vcl::TimerHandle failing =
+      vcl::Timers().Start(0, 0, []() -> bool { throw std::bad_alloc(); });
+  const vcl::TimerHandle next = vcl::Timers().Start(1, 0, [&later] {
     ++later;
     return false;
   });

@@ -67,10 +67,10 @@ struct Probe {
   // process, also across repeated runs of a test.
   Probe(const std::string& name, double scale) : tag(name + "-" + std::to_string(++made)) {
     vcl::Application = &app;
-    app.SetDefaultScale(scale);
+    app.Server().SetDefaultScale(scale);
     form.Load(this->tag);
     form.Show();
-    app.PaintForms();
+    app.Server().PaintForms();
   }
 
   std::string Version(const char* name, int factor) const {
@@ -86,7 +86,7 @@ struct Probe {
   // The colour a picture shows in the frame, from the middle of where it is drawn; nothing
   // while there is no frame.
   std::optional<Xrgb> Shown(const vcl::TImage* image) const {
-    const vcl::Canvas* frame = app.FrameOf(form);
+    const vcl::Canvas* frame = app.Server().FrameOf(form);
     if (frame == nullptr) return std::nullopt;
     const vcl::Rect at = form.ToScaled(image->BoundsRect());
     return frame->Pixel(at.left + at.width / 2, at.top + at.height / 2);
@@ -120,14 +120,14 @@ TEST(LaterPictures, FirstFrameWaitsForEveryVersionItDraws) {
               (std::vector<std::string>{probe.Version("first", 2), probe.Version("second", 2),
                                         probe.Version("hidden", 2)}));
     later_resources::Deliver(probe.Version("first", 2));
-    probe.app.PaintForms();
+    probe.app.Server().PaintForms();
     EXPECT_EQ(probe.Shown(probe.form.first), std::nullopt);
     if (c.secondArrives) {
       later_resources::Deliver(probe.Version("second", 2));
     } else {
       later_resources::Fail(probe.Version("second", 2));
     }
-    probe.app.PaintForms();
+    probe.app.Server().PaintForms();
     EXPECT_EQ(probe.Shown(probe.form.first), kTwice);
     EXPECT_EQ(probe.Shown(probe.form.second), c.second);
   }
@@ -139,15 +139,15 @@ TEST(LaterPictures, FirstFrameWaitsNoLongerThanItsLimit) {
   Probe probe("never", 2.0);
   const auto start = vcl::TApplication::Clock::now();
   probe.app.RunDueTimers(start +
-                         std::chrono::milliseconds(vcl::TApplication::kFirstFrameWaitMs / 2));
-  probe.app.PaintForms();
+                         std::chrono::milliseconds(vcl::WindowServer::kFirstFrameWaitMs / 2));
+  probe.app.Server().PaintForms();
   EXPECT_EQ(probe.Shown(probe.form.first), std::nullopt);
-  probe.app.RunDueTimers(start + std::chrono::milliseconds(vcl::TApplication::kFirstFrameWaitMs));
-  probe.app.PaintForms();
+  probe.app.RunDueTimers(start + std::chrono::milliseconds(vcl::WindowServer::kFirstFrameWaitMs));
+  probe.app.Server().PaintForms();
   EXPECT_EQ(probe.Shown(probe.form.first), kOwn);
   EXPECT_EQ(probe.Shown(probe.form.second), kOwn);
   later_resources::Deliver(probe.Version("second", 2));
-  probe.app.PaintForms();
+  probe.app.Server().PaintForms();
   EXPECT_EQ(probe.Shown(probe.form.first), kOwn);
   EXPECT_EQ(probe.Shown(probe.form.second), kTwice);
 }
@@ -159,19 +159,19 @@ TEST(LaterPictures, ANewScaleDrawsWhatIsHereUntilItsVersionsCome) {
   Probe probe("later", 1.0);
   EXPECT_EQ(probe.Shown(probe.form.first), kOwn);
   EXPECT_EQ(probe.Asked(), std::vector<std::string>{});
-  probe.app.SetDefaultScale(3.0);
-  probe.app.PaintForms();
+  probe.app.Server().SetDefaultScale(3.0);
+  probe.app.Server().PaintForms();
   EXPECT_EQ(probe.Shown(probe.form.first), kOwn);
   EXPECT_EQ(probe.Asked(),
             (std::vector<std::string>{probe.Version("first", 3), probe.Version("second", 3),
                                       probe.Version("hidden", 3)}));
   later_resources::Deliver(probe.Version("first", 3));
   later_resources::Fail(probe.Version("second", 3));
-  probe.app.PaintForms();
+  probe.app.Server().PaintForms();
   EXPECT_EQ(probe.Shown(probe.form.first), kTwice);
   EXPECT_EQ(probe.Shown(probe.form.second), kOwn);
   probe.form.Invalidate();
-  probe.app.PaintForms();
+  probe.app.Server().PaintForms();
   EXPECT_EQ(probe.Asked().size(), 3U);
 }
 

@@ -12,6 +12,7 @@
 #include "ui/main.h"
 #include "vcl/application.h"
 #include "vcl/font.h"
+#include "vcl/timer_queue.h"
 
 namespace {
 

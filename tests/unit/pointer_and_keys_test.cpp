@@ -9,6 +9,7 @@
 #include "main_window_fixture.h"
 #include "ui/main.h"
 #include "vcl/application.h"
+#include "vcl/timer_queue.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ TEST_F(PointerAndKeys, APressEndsOnItsOwnButtonWhateverOtherButtonsDo) {
       }
     }
     const int released = form.teplota->Position();
-    EXPECT_FALSE(vcl::Application->NextTimerDue()) << "a repeat outlived the press";
+    EXPECT_FALSE(vcl::Timers().NextDue()) << "a repeat outlived the press";
     vcl::Application->RunDueTimers(Later(5000));
     form.MouseMove({c.at.x + 150, c.at.y});
     EXPECT_EQ(form.teplota->Position(), released);
@@ -88,9 +89,9 @@ TEST_F(PointerAndKeys, APressEndsOnItsOwnButtonWhateverOtherButtonsDo) {
 // The slider hidden in the middle of a press loses the mouse and ends the press with it.
 TEST_F(PointerAndKeys, ASliderHiddenDuringAPressStopsPaging) {
   form.MouseDown(MouseButton::Left, {ChannelX(200), 475});
-  ASSERT_TRUE(vcl::Application->NextTimerDue());
+  ASSERT_TRUE(vcl::Timers().NextDue());
   form.teplota->SetVisible(false);
-  EXPECT_FALSE(vcl::Application->NextTimerDue());
+  EXPECT_FALSE(vcl::Timers().NextDue());
   form.teplota->SetVisible(true);
   form.MouseUp(MouseButton::Left, {ChannelX(200), 475});  // its press is over: nothing happens
   EXPECT_EQ(form.teplota->Position(), 21);

@@ -118,7 +118,7 @@ TEST_F(Press, SideButtonsPressNothing) {
   }
   EXPECT_EQ(clicked, nullptr);
   EXPECT_EQ(Temperature(), 20);
-  EXPECT_EQ(app.ActiveForm(), Form1);
+  EXPECT_EQ(app.Server().Active(), Form1);
 }
 
 // A fingertip takes a small target anywhere within its reach around the target's centre; the

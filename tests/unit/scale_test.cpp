@@ -231,7 +231,7 @@ class ScaledScreen : public ApplicationFixture {
 // exactly the control whose scaled rectangle holds it, and each leave comes before the next
 // enter.
 TEST_F(ScaledScreen, PointerMapsBackOntoTheControlsItIsDrawnOver) {
-  ASSERT_EQ(app.WindowScale(), 1.25);
+  ASSERT_EQ(app.Server().WindowScale(), 1.25);
   const Rect main = MainOnScreen();
   EXPECT_EQ(main, (Rect{460, 165, 1000, 750}));
   std::vector<std::string> heard;
@@ -331,7 +331,7 @@ TEST_F(ScaledScreen, ZoomKeysStepTheScaleWithinWhatFits) {
     } else {
       Press(step.key, step.ctrl);
     }
-    EXPECT_DOUBLE_EQ(app.WindowScale(), step.scale) << step.what;
+    EXPECT_DOUBLE_EQ(app.Server().WindowScale(), step.scale) << step.what;
     EXPECT_DOUBLE_EQ(Form1->Scale(), step.scale) << step.what;
     const Rect main = MainOnScreen();
     EXPECT_EQ(main.width, ScaleEdge(800, step.scale)) << step.what;
@@ -349,18 +349,18 @@ TEST_F(ScaledScreen, ZoomKeysStepTheScaleWithinWhatFits) {
 // follows the screen.
 TEST_F(ScaledScreen, AChosenZoomIsKeptWhileItFits) {
   Press(Key::Plus, true);
-  ASSERT_DOUBLE_EQ(app.WindowScale(), 1.5);
+  ASSERT_DOUBLE_EQ(app.Server().WindowScale(), 1.5);
   Resize(1280, 1024);
-  EXPECT_DOUBLE_EQ(app.WindowScale(), 1.5);
+  EXPECT_DOUBLE_EQ(app.Server().WindowScale(), 1.5);
   Resize(1024, 768);
-  EXPECT_DOUBLE_EQ(app.WindowScale(), 1.28);
+  EXPECT_DOUBLE_EQ(app.Server().WindowScale(), 1.28);
   EXPECT_EQ(MainOnScreen(), (Rect{0, 0, 1024, 768}));
   Press(Key::Zero, true);
   Resize(640, 480);
-  EXPECT_DOUBLE_EQ(app.WindowScale(), 0.8);
+  EXPECT_DOUBLE_EQ(app.Server().WindowScale(), 0.8);
   EXPECT_EQ(MainOnScreen(), (Rect{0, 0, 640, 480}));
   Resize(1920, 1080);
-  EXPECT_DOUBLE_EQ(app.WindowScale(), 1.25);
+  EXPECT_DOUBLE_EQ(app.Server().WindowScale(), 1.25);
 }
 
 // The window moved to a monitor of another DPI: the default follows it, never below 1, while
@@ -385,7 +385,7 @@ TEST_F(ScaledScreen, ANewDesktopScaleMovesTheDefault) {
   };
   for (const Step& step : steps) {
     scaleTo(step.desktop);
-    EXPECT_DOUBLE_EQ(app.WindowScale(), step.shown) << step.what;
+    EXPECT_DOUBLE_EQ(app.Server().WindowScale(), step.shown) << step.what;
     EXPECT_DOUBLE_EQ(Form1->Scale(), step.shown) << step.what;
     const Rect main = MainOnScreen();
     EXPECT_EQ(main.width, ScaleEdge(800, step.shown)) << step.what;
@@ -393,11 +393,11 @@ TEST_F(ScaledScreen, ANewDesktopScaleMovesTheDefault) {
   }
   scaleTo(1.25);
   Press(Key::Plus, true);
-  ASSERT_DOUBLE_EQ(app.WindowScale(), 1.5);
+  ASSERT_DOUBLE_EQ(app.Server().WindowScale(), 1.5);
   scaleTo(1.0);
-  EXPECT_DOUBLE_EQ(app.WindowScale(), 1.5);
+  EXPECT_DOUBLE_EQ(app.Server().WindowScale(), 1.5);
   Press(Key::Zero, true);  // back to the default: the new monitor's
-  EXPECT_DOUBLE_EQ(app.WindowScale(), 1.0);
+  EXPECT_DOUBLE_EQ(app.Server().WindowScale(), 1.0);
 }
 
 }  // namespace

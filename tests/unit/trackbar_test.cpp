@@ -5,6 +5,7 @@
 
 #include "ui/main.h"
 #include "vcl/application.h"
+#include "vcl/timer_queue.h"
 
 namespace {
 
@@ -15,9 +16,9 @@ TEST(TrackBarLifetime, APressHeldWhenTheWindowGoesAwayLeavesNoTimerBehind) {
     TForm1 form;
     form.Create();
     form.MouseDown(vcl::MouseButton::Left, {500, 475});
-    ASSERT_TRUE(vcl::Application->NextTimerDue());
+    ASSERT_TRUE(vcl::Timers().NextDue());
   }
-  EXPECT_FALSE(vcl::Application->NextTimerDue());
+  EXPECT_FALSE(vcl::Timers().NextDue());
   vcl::Application->RunDueTimers(vcl::TApplication::Clock::now() + std::chrono::seconds(5));
 }
 
