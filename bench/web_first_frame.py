@@ -227,7 +227,7 @@ def first_frame(driver, url, forget):
         at = driver.execute_script("return window.firstFrame;")
         if at is not None:
             steps = driver.execute_script(
-                "const e = performance.getEntriesByType('resource').find((r) => r.name.endsWith('.wasm'));"
+                "const e = performance.getEntriesByType('resource').find((r) => r.name.split('?')[0].endsWith('.wasm'));"
                 "const steps = {downloaded: e ? e.responseEnd : null};"
                 "for (const m of performance.getEntriesByType('mark')) steps[m.name.replace('tarvelio-', '')] = m.startTime;"
                 "const navigation = performance.getEntriesByType('navigation')[0];"

@@ -25,8 +25,7 @@ bool TControl::Focused() const {
 }
 
 bool TControl::ShowsFocusCue() const {
-  return parent_ != nullptr && (Focused() || parent_->AccessibleFocus() == this) &&
-         parent_->KeyboardCuesShown();
+  return parent_ != nullptr && parent_->FocusCueHolder() == this && parent_->KeyboardCuesShown();
 }
 
 void TControl::Dispatch(TMessage&) {}

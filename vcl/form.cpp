@@ -178,17 +178,20 @@ int TForm::PointerReach() const {
   return static_cast<int>(std::ceil(pointerReach_ / scale_));
 }
 
-namespace {
-
-// Moves a focus (the keyboard's, or the page's) to another control; both repaint their cue.
-void MoveFocus(TControl*& holder, TControl* control) {
+// Moves a focus (the keyboard's, or the page's) to another control; both repaint, and so does
+// the control the cue leaves or comes to when the other focus hid it.
+void TForm::MoveFocus(TControl*& holder, TControl* control) {
   if (control == holder) return;
+  TControl* cueBefore = FocusCueHolder();
   TControl* previous = std::exchange(holder, control);
   if (previous != nullptr) previous->FocusChanged();
   if (control != nullptr) control->FocusChanged();
+  TControl* cueAfter = FocusCueHolder();
+  if (cueBefore == cueAfter) return;
+  for (TControl* moved : {cueBefore, cueAfter}) {
+    if (moved != nullptr && moved != previous && moved != control) moved->Invalidate();
+  }
 }
-
-}  // namespace
 
 void TForm::SetActiveControl(TControl* control) {
   MoveFocus(activeControl_, control);
@@ -296,9 +299,17 @@ void TForm::MouseDown(MouseButton button, Point p) {
   pointer_ = p;
   HideTooltip();
   heldButtons_ |= ButtonBit(button);
+  // A press on the window takes the focus from the page's items, as the canvas takes the
+  // page's: whether the canvas's focus is heard before the press, after it or not at all (an
+  // item keeps the page's focus in Firefox and WebKit), the cue is where the keys now go.
+  SetAccessibleFocus(nullptr);
   TControl* target = captured_ != nullptr ? captured_ : ControlAt(p);
+  if (target != nullptr && target->CanFocus()) {
+    SetActiveControl(target);
+  } else {
+    FocusFirstControlIfNone();
+  }
   if (target == nullptr) return;
-  if (target->CanFocus()) SetActiveControl(target);
   captured_ = target;
   target->MouseDown(button, {p.x - target->Left(), p.y - target->Top()});
 }

@@ -95,6 +95,11 @@ class TForm : public TObject {
   // does. Nothing on the desktop, where assistive technology moves no focus.
   TControl* AccessibleFocus() const { return accessibleFocus_; }
   void SetAccessibleFocus(TControl* control);
+  // The one control that draws the focus cue: the page's focus where an item has it, else the
+  // keyboard's. Two frames would leave the user guessing which one the keys move.
+  TControl* FocusCueHolder() const {
+    return accessibleFocus_ != nullptr ? accessibleFocus_ : activeControl_;
+  }
   // Where no control has the focus, the first that can take it gets it.
   void FocusFirstControlIfNone();
   void ControlVisibilityChanged(TControl* control);
@@ -153,6 +158,7 @@ class TForm : public TObject {
   bool SetEvent(std::string_view name, const EventHandler& handler);
 
  private:
+  void MoveFocus(TControl*& holder, TControl* control);
   // Where the control takes the pointer as drawn, before a fingertip grows it.
   Rect HeldArea(const TControl& control) const;
   void ShowTooltip();

@@ -122,7 +122,8 @@ function pictureFactor(scale) {
 // app. Until then the downloads and the worker's start would take the link and the processor
 // from the program's. The worker keeps each file once the page has it, so that it finds it in
 // the browser's cache rather than downloading it a second time.
-// The served page's Module.tarvelioFirstFrame; `name` is the served module's (start.js).
+// The served page's Module.tarvelioFirstFrame; `name` is the served module's, asked for by
+// `buildQuery` (start.js).
 function afterFirstFrame() {
   var pictures = Object.keys(TARVELIO_LATER.pictures).map(function (factor) {
     return TARVELIO_LATER.pictures[factor];
@@ -135,6 +136,6 @@ function afterFirstFrame() {
     return navigator.serviceWorker.ready;
   }).then(function (registration) {
     keep = function (files) { registration.active.postMessage({keep: files}); };
-    keep([name + '.js', name + '.wasm'].concat(arrived));
+    keep([name + '.js' + buildQuery, name + '.wasm' + buildQuery].concat(arrived));
   }).catch(function () {});
 }

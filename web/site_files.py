@@ -21,9 +21,11 @@
       whole file's length.
   site_files.py page OUT TEMPLATE MODULE...
       index.html: the page with each module's size in bytes, as the loader's progress counts
-      them (a compressing server's Content-Length is the compressed size, or there is none).
+      them (a compressing server's Content-Length is the compressed size, or there is none),
+      and a digest of the modules and their JavaScript that the loader asks for them by.
   site_files.py service-worker OUT TEMPLATE FILE...
-      sw.js: its cache named after a digest of what it holds, so a new build is a new cache.
+      sw.js: its cache named after a digest of what it holds, so a new build is a new cache, and
+      each FILE's SHA-256 by its name in the site, so that it keeps no other build's copy.
 """
 
 import base64
@@ -167,23 +169,36 @@ def module_delta(base, target, block=8):
 
 def page(out, template, modules):
     sizes = {os.path.splitext(os.path.basename(path))[0]: os.path.getsize(path) for path in modules}
+    # The build of the programs, by their bytes (each module and its JavaScript beside it).
+    build = hashlib.sha256()
+    for path in modules:
+        for part in (path, os.path.splitext(path)[0] + ".js"):
+            with open(part, "rb") as f:
+                build.update(f.read())
     with open(template, encoding="utf-8") as f:
         text = f.read()
-    if text.count("{{MODULE_SIZES}}") != 1:
-        sys.exit(f"site_files: {template} has no single place for the modules' sizes")
-    write(out, text.replace("{{MODULE_SIZES}}", json.dumps(sizes)).encode("utf-8"))
+    for marker in ("{{MODULE_SIZES}}", "{{BUILD}}"):
+        if text.count(marker) != 1:
+            sys.exit(f"site_files: {template} has no single place for {marker}")
+    text = text.replace("{{MODULE_SIZES}}", json.dumps(sizes))
+    write(out, text.replace("{{BUILD}}", build.hexdigest()[:16]).encode("utf-8"))
 
 
 def service_worker(out, template, files):
     digest = hashlib.sha256()
+    each = {}
     for path in files:
         with open(path, "rb") as f:
-            digest.update(f.read())
+            data = f.read()
+        digest.update(data)
+        each[os.path.basename(path)] = hashlib.sha256(data).hexdigest()
     with open(template, encoding="utf-8") as f:
         text = f.read()
-    if "@CACHE_VERSION@" not in text:
-        sys.exit(f"site_files: {template} has no @CACHE_VERSION@")
-    write(out, text.replace("@CACHE_VERSION@", digest.hexdigest()[:16]).encode("utf-8"))
+    for marker in ("@CACHE_VERSION@", "@FILE_DIGESTS@"):
+        if marker not in text:
+            sys.exit(f"site_files: {template} has no {marker}")
+    text = text.replace("@CACHE_VERSION@", digest.hexdigest()[:16])
+    write(out, text.replace("@FILE_DIGESTS@", json.dumps(each, sort_keys=True)).encode("utf-8"))
 
 
 def write(out, data):

@@ -11,7 +11,8 @@
 // below it in the window's pixels (vcl/caption_band.h); TARVELIO_PICTURE_FACTOR, which version of
 // the pictures a scale draws (vcl/image.cpp): the factor of the first bound (upTo) at or above
 // the scale, the last factor above them all; TARVELIO_MODULE_SIZES, each served module's size in
-// bytes; and TARVELIO_LATER, what the module leaves out: the files beside the module with their
+// bytes; TARVELIO_BUILD, a digest of the served programs (empty in the single file); and
+// TARVELIO_LATER, what the module leaves out: the files beside the module with their
 // sizes in bytes (files), each resource's name in the program with its file, where in it it
 // starts and its size (resources), and the file of the larger pictures for 2 and 3 times the
 // pixels (pictures).
@@ -152,6 +153,7 @@ window.addEventListener('error', function (event) {
 // The downloads go out first: the page's own set-up below lays the page out, which would hold
 // them back by several milliseconds.
 var name = null;  // the served module, once its download has started
+var buildQuery = TARVELIO_BUILD ? '?' + TARVELIO_BUILD : '';
 var canRun = typeof WebAssembly === 'object' && typeof WebAssembly.validate === 'function';
 var simd = canRun && hasSimd();
 if (canRun && !TARVELIO_SINGLE_FILE) name = download(simd ? 'index' : 'nosimd');
@@ -196,9 +198,11 @@ function readyCanvas() {
 }
 
 // The served page: the module with SIMD, or the one without, downloaded while the program's
-// JavaScript arrives; compiled as it streams in.
+// JavaScript arrives; compiled as it streams in. Both are asked for by this build's digest: a
+// server without Cache-Control lets the browser keep another build's copy under the plain
+// name as fresh for days, which would run with this page.
 function download(which) {
-  var compiled = fetch(which + '.wasm').then(function (response) {
+  var compiled = fetch(which + '.wasm' + buildQuery).then(function (response) {
     return counted(response, which);
   }).then(function (response) {
     var streams = typeof WebAssembly.compileStreaming === 'function' &&
@@ -217,7 +221,7 @@ function download(which) {
     return {};
   };
   var script = document.createElement('script');
-  script.src = which + '.js';
+  script.src = which + '.js' + buildQuery;
   script.onerror = function () { report(document.title, say.failed + '\n' + script.src); };
   document.body.appendChild(script);
   Module.tarvelioModule = which;

@@ -3,6 +3,8 @@
 // and an old module never meets a new page.
 'use strict';
 var CACHE = 'tarvelio-@CACHE_VERSION@';
+// Each file's SHA-256 as this build wrote it (the build writes them in), named as in the site.
+var FILES = @FILE_DIGESTS@;
 // The page and what every start needs, and the teacher's guide in both languages (opened in a
 // lesson that may have no network); the module the page actually runs (with SIMD or without)
 // is added when the page names it, so no browser stores both, and the recording and the larger
@@ -11,9 +13,59 @@ var CACHE = 'tarvelio-@CACHE_VERSION@';
 var SHELL = ['./', 'index.html', 'notices.html', 'ucitel.html', 'teacher.html',
   'manifest.webmanifest', 'icons/cz.lumiraks.Tarvelio.svg', 'icons/32.png', 'icons/256.png'];
 
+// The name a file has in FILES: its address below the worker's own folder ('./' is the page).
+function siteName(url) {
+  var folder = new URL('./', self.location).pathname;
+  var path = new URL(url, self.location).pathname;
+  if (path.indexOf(folder) !== 0) return null;
+  return path.substring(folder.length) || 'index.html';
+}
+
+function hex(buffer) {
+  return Array.prototype.map.call(new Uint8Array(buffer), function (byte) {
+    return (byte < 16 ? '0' : '') + byte.toString(16);
+  }).join('');
+}
+
+// A file as this build has it, as {response, own}: from the browser's cache where that holds
+// this build's copy (the page has just downloaded it: not over the link twice), else from the
+// server past that cache. A server without Cache-Control lets the browser keep a file as fresh
+// for a tenth of its age, so after a new build its cache may still hand out the last one's
+// files: kept in this build's cache, they would run with its page. `own` is false where even
+// the server has another copy (a build newer than this worker, which the next visit brings).
+function fetchOwn(url) {
+  var want = FILES[siteName(url)];
+  return fetch(url).then(function (response) {
+    return mine(response, want).then(function (own) {
+      if (own || !response.ok) return {response: response, own: own};
+      return fetch(new Request(url, {cache: 'reload'})).then(function (again) {
+        return mine(again, want).then(function (ownAgain) {
+          return {response: again, own: ownAgain};
+        });
+      });
+    });
+  });
+}
+
+function mine(response, want) {
+  if (!response.ok) return Promise.resolve(false);
+  if (!want) return Promise.resolve(true);  // the icons: the same in every build
+  return response.clone().arrayBuffer().then(function (bytes) {
+    return crypto.subtle.digest('SHA-256', bytes);
+  }).then(function (digest) { return hex(digest) === want; });
+}
+
+function keep(cache, name) {
+  return fetchOwn(name).then(function (got) {
+    if (!got.own) throw new Error(name + ': not the file of this build');
+    return cache.put(name, got.response);
+  });
+}
+
 self.addEventListener('install', function (event) {
-  event.waitUntil(caches.open(CACHE).then(function (cache) { return cache.addAll(SHELL); })
-    .then(function () { return self.skipWaiting(); }));
+  event.waitUntil(caches.open(CACHE).then(function (cache) {
+    return Promise.all(SHELL.map(function (name) { return keep(cache, name); }));
+  }).then(function () { return self.skipWaiting(); }));
 });
 
 self.addEventListener('activate', function (event) {
@@ -27,26 +79,35 @@ self.addEventListener('activate', function (event) {
 // Only what the cache lacks: every start names its module, and adding it again would download
 // it again.
 self.addEventListener('message', function (event) {
-  var keep = event.data && event.data.keep;
-  if (Array.isArray(keep)) {
+  var names = event.data && event.data.keep;
+  if (Array.isArray(names)) {
     event.waitUntil(caches.open(CACHE).then(function (cache) {
-      return Promise.all(keep.map(function (name) {
-        return cache.match(name).then(function (hit) { return hit || cache.add(name); });
+      return Promise.all(names.map(function (name) {
+        return cache.match(name).then(function (hit) {
+          return hit || keep(cache, name).catch(function () {});
+        });
       }));
     }));
   }
 });
 
 // Cache first: the files of one build never change under its name. What is missing is fetched
-// and kept.
+// and kept when it is this build's.
 self.addEventListener('fetch', function (event) {
   var request = event.request;
   if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
   event.respondWith(caches.open(CACHE).then(function (cache) {
     return cache.match(request, {ignoreSearch: true}).then(function (hit) {
-      return hit || fetch(request).then(function (response) {
-        if (response.ok) cache.put(request, response.clone());
-        return response;
+      if (hit) return hit;
+      if (!FILES[siteName(request.url)]) {
+        return fetch(request).then(function (response) {
+          if (response.ok) cache.put(request, response.clone());
+          return response;
+        });
+      }
+      return fetchOwn(request.url).then(function (got) {
+        if (got.own) cache.put(request, got.response.clone());
+        return got.response;
       });
     });
   }));

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "application_fixture.h"
 #include "model/expansion.h"
@@ -181,6 +182,65 @@ TEST_F(Accessibility, TheFocusCueFollowsTheFocusedItem) {
   EXPECT_TRUE(slider->ShowsFocusCue());
   Act("teplota", Action::Focus);
   EXPECT_TRUE(slider->ShowsFocusCue());
+}
+
+// One control shows the focus cue, whichever of a press on the window and the page's focus
+// moving to an item or to the canvas is heard first, or when the canvas's focus never comes.
+TEST_F(Accessibility, OneControlShowsTheFocusCueWhateverTheOrder) {
+  vcl::TTrackBar* slider = Form1->teplota;
+  const std::vector<vcl::TControl*> controls = {slider, Form1->Image21, Form1->Image22,
+                                                Form1->Image1};
+  const auto cues = [&controls] {
+    std::string shown;
+    for (vcl::TControl* control : controls) {
+      if (control->ShowsFocusCue()) shown += (shown.empty() ? "" : " ") + control->Name;
+    }
+    return shown;
+  };
+  const std::function<void()> pressSlider = [this] { Click(Thumb()); };
+  const std::function<void()> pressStop = [this] {
+    const vcl::TControl& stop = *Form1->Image22;
+    Click(OnScreen({stop.Left() + stop.Width() / 2, stop.Top() + stop.Height() / 2}));
+  };
+  const std::function<void()> focusClose = [this] { Act("Image1", Action::Focus); };
+  const std::function<void()> focusCanvas = [this] { Act("", Action::Focus); };
+  const std::function<void()> home = [this] { Press(Key::Home); };
+  const struct {
+    const char* name;
+    std::vector<std::function<void()>> steps;
+    const char* shown;
+    int position;  // Home reaches the slider once a press has been on the window
+  } cases[] = {
+      {"the close icon's item, a press on the slider, the canvas, Home",
+       {focusClose, pressSlider, focusCanvas, home},
+       "teplota",
+       -50},
+      {"the close icon's item, a press on the slider and no canvas, Home",
+       {focusClose, pressSlider, home},
+       "teplota",
+       -50},
+      {"the close icon's item, the canvas, a press on the slider",
+       {focusClose, focusCanvas, pressSlider},
+       "teplota",
+       20},
+      {"the close icon's item, a press on the stop, Home",
+       {focusClose, pressStop, home},
+       "teplota",
+       -50},
+      {"a press on the slider, then the close icon's item",
+       {pressSlider, home, focusClose},
+       "Image1",
+       -50},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Act("", Action::Focus);
+    Act("teplota", Action::Focus);
+    slider->SetPosition(20);
+    for (const auto& step : c.steps) step();
+    EXPECT_EQ(cues(), c.shown);
+    EXPECT_EQ(slider->Position(), c.position);
+  }
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ PREFERENCES = {
 }
 
 # WebDriver's code points for the keys the tests press.
-KEYS = {"End": "\ue010", "Escape": "\ue00c"}
+KEYS = {"End": "\ue010", "Escape": "\ue00c", "Home": "\ue011", "Tab": "\ue004"}
 
 
 class BidiError(Exception):
@@ -206,6 +206,26 @@ class Firefox:
         self.bidi.command("input.performActions", context=self.context, actions=[{
             "type": "key", "id": "keyboard",
             "actions": [{"type": "keyDown", "value": code}, {"type": "keyUp", "value": code}]}])
+
+    def chain(self, steps):
+        """Clicks ("click", x, y), moves ("move", x, y) and keys ("key", name) in one chain of
+        actions, in the order given: each tick of one source is a pause in the other."""
+        pointer, keys = [], []
+        for step in steps:
+            if step[0] in ("click", "move"):
+                pointer.append({"type": "pointerMove", "x": int(step[1]), "y": int(step[2])})
+                if step[0] == "click":
+                    pointer += [{"type": "pointerDown", "button": 0},
+                                {"type": "pointerUp", "button": 0}]
+                keys += [{"type": "pause"}] * (len(pointer) - len(keys))
+            else:
+                code = KEYS[step[1]]
+                keys += [{"type": "keyDown", "value": code}, {"type": "keyUp", "value": code}]
+                pointer += [{"type": "pause"}] * 2
+        self.bidi.command("input.performActions", context=self.context, actions=[
+            {"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+             "actions": pointer},
+            {"type": "key", "id": "keyboard", "actions": keys}])
 
     def screenshot(self, path):
         data = self.bidi.command("browsingContext.captureScreenshot", context=self.context)["data"]

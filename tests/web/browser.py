@@ -8,7 +8,6 @@ every test takes (run()). webkit.py and bidi.py give the other engines the few m
 helpers use."""
 import argparse
 import base64
-import functools
 import http.server
 import os
 import shutil
@@ -117,12 +116,7 @@ def compare_with_native(image, native, what, shots, name):
 
 
 def serve(site):
-    class Quiet(http.server.SimpleHTTPRequestHandler):
-        def log_message(self, *args):
-            pass
-
-    handler = functools.partial(Quiet, directory=site)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), site_handler(site))
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 
@@ -327,6 +321,19 @@ class HeldServer:
         self.release.set()
         self.server.shutdown()
         self.server.server_close()
+
+
+def site_handler(site):
+    """A handler of the site's files that writes no log, for a test's server to build on."""
+
+    class Handler(http.server.SimpleHTTPRequestHandler):
+        def __init__(self, *args, **kwargs):
+            super().__init__(*args, directory=site, **kwargs)
+
+        def log_message(self, *args):
+            pass
+
+    return Handler
 
 
 def run(name, test):

@@ -5,8 +5,9 @@ private X server: webkit.py), each at a viewport of 880 x 600 and a device pixel
 Each opens the served page in Czech and the single file from disk in English, and in each: the
 first frame and the frame after End against the desktop's, a drag of the slider's thumb, the
 commentary handed to the page's audio context on a click, the captions switch and a caption
-of the commentary, the teacher's guide behind the corner's "?", and the end screen's button
-that starts the program again.
+of the commentary, the teacher's guide behind the corner's "?", the end screen's button
+that starts the program again, and on the served page one focus frame after seeded chains of
+clicks, Tabs and Home.
 
 usage: test_engines.py SITE_DIR RENDER_SCREEN [--shots DIR]
 Exits 0 when every check passes, 1 with the failures listed, 77 when an engine is missing
@@ -14,6 +15,7 @@ Exits 0 when every check passes, 1 with the failures listed, 77 when an engine i
 import argparse
 import collections
 import os
+import random
 import sys
 import time
 
@@ -33,6 +35,10 @@ except ImportError:  # python3-websocket
     bidi = None
 
 check = browser.check
+# How many seeded chains of clicks, Tabs and Home each engine is given (seeds 7, 11, 12 and 15
+# put two focus frames on the canvas in both engines while a press left the page's focus on an
+# item).
+FOCUS_SEEDS = 16
 WIDTH, HEIGHT = browser.WIDTH, browser.HEIGHT
 PAGE = (browser.PAGE_WIDTH, browser.PAGE_HEIGHT)
 ROOT = os.path.join(HERE, "..", "..")
@@ -228,6 +234,61 @@ def start_again(engine, url, ui, native, page, what, shots, name):
                                 name + "-again")
 
 
+def dotted(image, rect):
+    """Whether the canvas draws a focus frame on the rectangle's rim: black on nearly every
+    second pixel along its edges (no control's own picture is black there)."""
+    width, _, rgb = image
+    x, y, w, h = rect
+    dots = ([(x + i, row) for i in range(0, w, 2) for row in (y, y + h - 1)] +
+            [(column, y + j) for j in range(0, h, 2) for column in (x, x + w - 1)])
+    black = sum(rgb[(py * width + px) * 3:(py * width + px) * 3 + 3] == b"\0\0\0"
+                for px, py in dots)
+    return black >= 0.9 * len(dots)
+
+
+def one_focus(engine, url, ui, what):
+    """Seeded random chains of clicks on the slider and the commentary's buttons, Tabs and Home,
+    each in one chain of actions: the focus may come from the page's items and from the canvas's
+    events in any order, and afterwards one control shows a focus frame, and a stop clicked
+    after the last play has stopped the commentary. The pointer rests off the controls at the
+    end, so that no hover picture stands where a frame is looked for."""
+    controls = {"the slider": ui.slider, "Komentář": ui.play, "the stop": ui.stop,
+                "the close icon": ui.close_icon}
+    points = {"thumb": (ui.thumb_x(ui.start_celsius), ui.thumb_y), "channel": ui.channel_point,
+              "play": ui.play_point, "stop": ui.stop_point}
+    # Headless Firefox's window is not the focused one until the focus has left the page for
+    # the browser's own controls and a click has brought it back: until then the page hears no
+    # focus events at all (found with five Tabs in one chain).
+    for _ in range(3):
+        browser.load(engine, url)
+        if engine.execute_script("return document.hasFocus();"):
+            break
+        engine.chain([("key", "Tab")] * 5 + [("key", "Home"), ("click", 2, 2)])
+        time.sleep(0.3)
+    check(engine.execute_script("return document.hasFocus();"),
+          f"{what}: the page never had the focus for the chains of clicks and keys")
+    for seed in range(FOCUS_SEEDS):
+        rnd = random.Random(seed)
+        browser.load(engine, url)
+        said = [rnd.choice(["thumb", "channel", "play", "stop", "Tab", "Tab", "Home"])
+                for _ in range(rnd.randint(3, 10))]
+        steps = [("key", s) if s in ("Tab", "Home") else ("click", *points[s]) for s in said]
+        engine.chain(steps + [("move", 2, 2)])
+        time.sleep(0.5)
+        image = browser.canvas_rgb(engine)
+        framed = [name for name, rect in controls.items() if dotted(image, rect)]
+        keys = any(s in ("Tab", "Home") for s in said)
+        check(len(framed) == (1 if keys else 0),
+              f"{what}, seed {seed} ({' '.join(said)}): focus frames on {framed}")
+        calls = engine.execute_script("return window.audioCalls;")
+        plays = [i for i, s in enumerate(said) if s == "play"]
+        if plays and "stop" in said[plays[-1]:]:
+            check(browser.wait_for(lambda: engine.execute_script(
+                "const c = window.audioCalls; return c.stopped >= c.started.length;"), 3),
+                  f"{what}, seed {seed} ({' '.join(said)}): the stop left the commentary "
+                  f"playing ({calls})")
+
+
 def drive(engine, site, ui, native, recording, shots):
     """Every check on the served page and on the single file, in one engine."""
     single = os.path.abspath(os.path.join(site, "tarvelio.html"))
@@ -250,6 +311,8 @@ def drive(engine, site, ui, native, recording, shots):
             captions(engine, url, native[page.tag], what)
             guide(engine, url, page, what, shots, name)
             start_again(engine, url, ui, native[page.tag], page, what, shots, name)
+            if page.served:
+                one_focus(engine, url, ui, what)
         finally:
             if server:
                 server.shutdown()

@@ -10,9 +10,13 @@ usage: test_page.py SITE_DIR RENDER_SCREEN [--shots DIR]
 Exits 0 when every check passes, 1 with the failures listed, 77 when the browser is missing."""
 import base64
 import gzip
+import hashlib
 import http.server
+import json
 import os
+import re
 import shutil
+import subprocess
 import sys
 import tempfile
 import threading
@@ -25,7 +29,7 @@ sys.path[:0] = [HERE, os.path.dirname(HERE)]  # the browser helpers beside it, a
 from browser import (FIRST_FRAME, FRAME_SHOWN, GUIDE_IN_FILE, GUIDES, PAGE_WIDTH, PAGE_HEIGHT,  # noqa: E402
                      WIDTH, HEIGHT, HeldServer, canvas_rgb, check, click, first_heard,
                      guide_heading, language, load, native_render, page_frame, pixels_off, run,
-                     serve, text_of, wait_for)
+                     serve, site_handler, text_of, wait_for)
 from common import layout  # noqa: E402
 from common.images import write_ppm  # noqa: E402
 from common.screens import differing_pixels, render  # noqa: E402
@@ -204,7 +208,7 @@ def without_simd(driver, base, site, native, shots):
             load(driver, url)
             module = driver.execute_script(
                 "return [Module.tarvelioModule, performance.getEntriesByType('resource')"
-                ".map((e) => e.name.split('/').pop()).filter((n) => n.endsWith('.wasm'))];")
+                ".map((e) => e.name.split('/').pop().split('?')[0]).filter((n) => n.endsWith('.wasm'))];")
             check(module == ["nosimd", fetched], f"without SIMD {what} loaded {module}")
             image = canvas_rgb(driver)
             differ = differing_pixels(image[2], native[2]) if image[:2] == native[:2] else -1
@@ -257,9 +261,10 @@ class CompressingServer(HeldServer):
                 pass
 
             def do_GET(self):
-                if not self.path.endswith(".wasm"):
+                path = self.path.split("?")[0]
+                if not path.endswith(".wasm"):
                     return super().do_GET()
-                with open(os.path.join(site, self.path.lstrip("/")), "rb") as f:
+                with open(os.path.join(site, path.lstrip("/")), "rb") as f:
                     module = f.read()
                 body = gzip.compress(module)
                 self.send_response(200)
@@ -700,7 +705,8 @@ def installable_offline(driver, site, ui, shots):
         load(driver, base + "/index.html")
         cached = lambda: driver.execute_script(
             "return window.tarvelioCached === true ||"
-            " (caches.match('index.wasm').then((r) => { window.tarvelioCached = !!r; }), false);")
+            " (caches.match('index.wasm', {ignoreSearch: true})"
+            ".then((r) => { window.tarvelioCached = !!r; }), false);")
         check(wait_for(cached, 10), "the service worker did not keep the module")
         kept = lambda: driver.execute_script(
             "return window.tarvelioKept === true ||"
@@ -733,6 +739,169 @@ def installable_offline(driver, site, ui, shots):
         set_size(driver, PAGE_WIDTH, PAGE_HEIGHT)
 
 
+# Which build runs: the page's mark (a meta element) and the mark of the module it instantiated
+# (a custom section), as the test writes them into copies of the site.
+BUILD_MARK = "tarvelio-test-build"
+BUILD_SEEN = """
+(() => {
+  const instantiate = WebAssembly.instantiate;
+  WebAssembly.instantiate = function (module, ...rest) {
+    if (module instanceof WebAssembly.Module) {
+      const found = WebAssembly.Module.customSections(module, '%s');
+      window.moduleBuild = found.length ? new TextDecoder().decode(found[0]) : 'unmarked';
+    }
+    return instantiate.call(this, module, ...rest);
+  };
+})();
+""" % BUILD_MARK
+
+
+RUNNING = (f"const m = document.querySelector('meta[name={BUILD_MARK}]');"
+           "return [m ? m.content : 'unmarked', window.moduleBuild || 'none'];")
+
+
+def leb128(n):
+    out = bytearray()
+    while True:
+        byte, n = n & 0x7F, n >> 7
+        out.append(byte | (0x80 if n else 0))
+        if not n:
+            return bytes(out)
+
+
+def marked_build(site, folder, mark, age_days):
+    """A copy of the site whose page and modules carry the mark, with its own service worker
+    (a cache of its own name, its files' digests), every file last modified age_days ago: what
+    a copy of a build that keeps its files' times puts on a server."""
+    shutil.copytree(site, folder)
+    with open(os.path.join(folder, "index.html"), encoding="utf-8") as f:
+        page = f.read()
+    with open(os.path.join(folder, "index.html"), "w", encoding="utf-8") as f:
+        f.write(page.replace("<head>", f'<head>\n<meta name="{BUILD_MARK}" content="{mark}">', 1))
+    programs = hashlib.sha256()
+    for module in ("index.wasm", "nosimd.wasm"):
+        name = BUILD_MARK.encode("ascii")
+        body = leb128(len(name)) + name + mark.encode("ascii")
+        with open(os.path.join(folder, module), "ab") as f:
+            f.write(b"\0" + leb128(len(body)) + body)
+        with open(os.path.join(folder, module), "rb") as f:
+            programs.update(f.read())
+    # The page names its programs by their digest, as the build writes it.
+    with open(os.path.join(folder, "index.html"), encoding="utf-8") as f:
+        page = f.read()
+    with open(os.path.join(folder, "index.html"), "w", encoding="utf-8") as f:
+        f.write(re.sub(r'TARVELIO_BUILD = "[0-9a-f]+"',
+                       f'TARVELIO_BUILD = "{programs.hexdigest()[:16]}"', page, count=1))
+    with open(os.path.join(folder, "sw.js"), encoding="utf-8") as f:
+        names = json.loads(re.search(r"var FILES = (\{.*?\});", f.read())[1])
+    subprocess.run([sys.executable, os.path.join(HERE, "..", "..", "web", "site_files.py"),
+                    "service-worker", os.path.join(folder, "sw.js"),
+                    os.path.join(HERE, "..", "..", "web", "sw.js")]
+                   + [os.path.join(folder, name) for name in names], check=True)
+    when = time.time() - age_days * 86400
+    for root, _, files in os.walk(folder):
+        for name in files:
+            os.utime(os.path.join(root, name), (when, when))
+
+
+class CountingServer(HeldServer):
+    """The site as Python's, Apache's and nginx's servers send it by default (Last-Modified, no
+    Cache-Control), noting each request's path and status."""
+
+    def __init__(self, site):
+        super().__init__()
+        self.answered = []
+        owner = self
+
+        class Handler(site_handler(site)):
+            def log_request(self, code="-", size="-"):
+                owner.answered.append((self.path.split("?")[0], int(code)))
+
+        self.serve(Handler)
+
+    def downloads(self, path):
+        return sum(1 for p, code in self.answered if p == path and code == 200)
+
+
+def new_build_reaches_the_page(driver, site):
+    """On a server that sends no Cache-Control, files weeks old: a class has the page's build
+    kept by its service worker, then a new build is put on the server. The browser's cache holds
+    the old files as still fresh; the new build runs by the second visit, never a page of one
+    build with the module of the other, and each build's module is downloaded once."""
+    work = tempfile.mkdtemp(prefix="tarvelio-builds-")
+    live = os.path.join(work, "live")
+    marked_build(site, live, "old", 28)
+    marked_build(site, os.path.join(work, "new"), "new", 21)
+    server = CountingServer(live)
+    url = server.base + "/index.html"
+    seen = before_load(driver, BUILD_SEEN)
+    driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": False})
+    builds = lambda: driver.execute_script(RUNNING)
+    cache_names = lambda: driver.execute_script(
+        "return window.cacheNames ||"
+        " (caches.keys().then((n) => { window.cacheNames = n; }), null);")
+    try:
+        load(driver, url)
+        check(builds() == ["old", "old"], f"the old build's first visit runs {builds()}")
+        kept = lambda: driver.execute_script(
+            "return window.moduleKept === true ||"
+            " (caches.match('index.wasm', {ignoreSearch: true})"
+            ".then((r) => { window.moduleKept = !!r; }), false);")
+        check(wait_for(kept, 15), "the service worker did not keep the old build's module")
+        old_cache = wait_for(cache_names, 5) and cache_names()
+        check(server.downloads("/index.wasm") == 1,
+              f"the first visit downloaded index.wasm {server.downloads('/index.wasm')} times")
+        os.rename(live, os.path.join(work, "gone"))
+        os.rename(os.path.join(work, "new"), live)
+        ran = []
+        for visit in (1, 2):
+            load(driver, url)
+            ran.append(builds())
+            # The worker of the new build takes over while this visit runs.
+            driver.execute_script("delete window.cacheNames;")
+            wait_for(lambda: (cache_names() or old_cache) != old_cache, 15)
+        print(f"test_page: after a new build the visits ran {ran} (page, module)")
+        check(all(page == module for page, module in ran),
+              f"a page of one build ran with the module of the other: {ran}")
+        check(ran[-1] == ["new", "new"], f"by the second visit after a new build it runs {ran}")
+        new_downloads = server.downloads("/index.wasm") - 1
+        check(new_downloads == 1,
+              f"the new build's index.wasm was downloaded {new_downloads} times")
+    finally:
+        forget(driver, seen)
+        server.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def new_build_without_worker(driver, site):
+    """The same server and files where the page has no service worker (a school's plain http):
+    the browser's cache holds the old build's page and module as fresh; a reload brings the new
+    page, which runs with the new module, not the old one that cache still holds."""
+    work = tempfile.mkdtemp(prefix="tarvelio-builds-")
+    live = os.path.join(work, "live")
+    marked_build(site, live, "old", 28)
+    marked_build(site, os.path.join(work, "new"), "new", 21)
+    server = CountingServer(live)
+    seen = before_load(driver, BUILD_SEEN)
+    driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})
+    try:
+        load(driver, server.base + "/index.html")
+        ran = [driver.execute_script(RUNNING)]
+        os.rename(live, os.path.join(work, "gone"))
+        os.rename(os.path.join(work, "new"), live)
+        driver.refresh()
+        wait_for(lambda: driver.execute_script(FRAME_SHOWN))
+        time.sleep(0.5)
+        ran.append(driver.execute_script(RUNNING))
+        print(f"test_page: without a worker, a reload after a new build ran {ran} (page, module)")
+        check(ran == [["old", "old"], ["new", "new"]],
+              f"without a worker, a reload after a new build ran {ran}")
+    finally:
+        forget(driver, seen)
+        server.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def page_around(driver, base, args):
     """Every scenario above, the service worker bypassed but in the last: elsewhere it would
     answer from its cache."""
@@ -755,6 +924,8 @@ def page_around(driver, base, args):
     notices_in_single_file(driver, args.site, args.shots)
     teachers_guide(driver, base, args.site, args.shots)
     installable_offline(driver, args.site, layout.load(args.render_screen), args.shots)
+    new_build_reaches_the_page(driver, args.site)
+    new_build_without_worker(driver, args.site)
 
 
 if __name__ == "__main__":

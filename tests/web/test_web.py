@@ -13,7 +13,6 @@ import os
 import struct
 import sys
 import time
-import http.server
 import urllib.request
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
@@ -21,7 +20,7 @@ sys.path[:0] = [os.path.dirname(os.path.abspath(__file__))]  # the browser helpe
 from browser import (FRAME_SHOWN, PAGE_HEIGHT, PAGE_WIDTH, WIDTH, HEIGHT, FIRST_FRAME,  # noqa: E402
                      HeldServer, canvas_rgb, check, click, compare_with_native, first_heard, load,
                      mouse, native_render, page_at, page_frame, pixels_off, places_off, readouts,
-                     region, run, wait_for)
+                     region, run, site_handler, wait_for)
 from common import layout  # noqa: E402
 from common.sound import heard_against, wave_samples  # noqa: E402
 
@@ -574,8 +573,6 @@ def frames_at_pixel_ratios(driver, url, render_screen):
         page_at(driver, PAGE_WIDTH, PAGE_HEIGHT, 1)
 
 
-
-
 class PictureServer(HeldServer):
     """The site, with each file of larger pictures held until released, or refused."""
 
@@ -584,13 +581,7 @@ class PictureServer(HeldServer):
         self.asked = []  # the files of pictures asked for, in order
         owner = self
 
-        class Handler(http.server.SimpleHTTPRequestHandler):
-            def __init__(self, *args, **kwargs):
-                super().__init__(*args, directory=site, **kwargs)
-
-            def log_message(self, *args):
-                pass
-
+        class Handler(site_handler(site)):
             def do_GET(self):
                 name = self.path.split("/")[-1]
                 if name.startswith("obrazky"):

@@ -177,5 +177,23 @@ class WebKit:
         actions.key_action.send_keys(getattr(Keys, name.upper()))
         actions.perform()
 
+    def chain(self, steps):
+        """Clicks ("click", x, y), moves ("move", x, y) and keys ("key", name) in one chain of
+        actions, in the order given: each tick of one source is a pause in the other."""
+        actions = self._pointer()
+        pointer, keys = actions.pointer_action, actions.key_action
+        for step in steps:
+            if step[0] in ("click", "move"):
+                pointer.move_to_location(int(step[1]), int(step[2]))
+                keys.pause(0)
+                if step[0] == "click":
+                    pointer.pointer_down().pointer_up()
+                    keys.pause(0).pause(0)
+            else:
+                key = getattr(Keys, step[1].upper())
+                keys.key_down(key).key_up(key)
+                pointer.pause(0).pause(0)
+        actions.perform()
+
     def screenshot(self, path):
         self.driver.save_screenshot(path)

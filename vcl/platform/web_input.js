@@ -39,6 +39,9 @@ mergeInto(LibraryManager.library, {
           try { canvas.setPointerCapture(e.pointerId); } catch (error) {}
         }
         send(PagePointerEvent.Press, e, e.button);
+        // The press cancelled above keeps Firefox and WebKit from moving the focus: an item
+        // beside the canvas would keep it, and its Tab order, while the keys move the slider.
+        if (document.activeElement !== canvas) canvas.focus({preventScroll: true});
       },
       pointermove: function (e) {
         if (holder !== null && e.pointerId !== holder) return;
