@@ -196,7 +196,9 @@ function placeSoundComing() {
   var coming = document.getElementById('coming');
   var width = window.innerWidth, height = window.innerHeight;
   var captions = document.getElementById('captions').getAttribute('aria-pressed') === 'true';
-  var place = windowOnPage(width, height, captions);
+  // Where the window stands now: beside the strip the corner's controls may take.
+  var reserve = (Module.tarvelioReserve || [])[captions ? 1 : 0];
+  var place = windowOnPage(width, height, captions, reserve);
   coming.className = '';
   coming.style.left = coming.style.top = '';
   var w = coming.offsetWidth, h = coming.offsetHeight;

@@ -20,7 +20,7 @@ sys.path[:0] = [os.path.dirname(os.path.abspath(__file__))]  # the browser helpe
 from browser import (FRAME_SHOWN, PAGE_HEIGHT, PAGE_WIDTH, WIDTH, HEIGHT, FIRST_FRAME,  # noqa: E402
                      HeldServer, canvas_rgb, check, click, compare_with_native, first_heard, load,
                      mouse, native_render, page_at, page_frame, pixels_off, places_off, readouts,
-                     region, run, site_handler, wait_for)
+                     region, run, site_handler, wait_for, window_area)
 from common import layout  # noqa: E402
 from common.sound import heard_against, wave_samples  # noqa: E402
 
@@ -287,15 +287,15 @@ def commentary_as_it_comes(driver, url, ui, recording):
     """On a first visit over a school's Wi-Fi the commentary plays as its recording comes: a tap
     right after the first frame is heard before the recording has all come, and the whole
     recording plays sample for sample, with no gap. Until it sounds the page says that it is
-    coming, in a live region and in the black below the window, whose pixels stay as they were.
+    coming, in a live region and in the black around the window, whose pixels stay as they were.
     Once it has ended, and after a stop, the audio context rests; the next tap wakes it."""
-    # A page taller than the window, which leaves black below it (and above).
+    # A page taller than the window, which leaves black above and below it. The strip the page
+    # keeps for its controls at the top (the black above is too low for them) moves the window
+    # down: it stands centred in the rest, at scale 1.
     width, height = WIDTH, HEIGHT + 100
     driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                            {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
     first_visits(driver, True)
-    top = (height - HEIGHT) // 2
-    at = lambda point: (point[0], point[1] + top)
     sounding = [round(s * 32768) for s in recording]
     sounding = sounding[next(i for i, s in enumerate(sounding) if s != 0):]
     try:
@@ -303,6 +303,9 @@ def commentary_as_it_comes(driver, url, ui, recording):
         driver.execute_cdp_cmd("Network.emulateNetworkConditions", SCHOOL_WIFI)
         driver.get(url)
         check(wait_for(lambda: driver.execute_script(FRAME_SHOWN), 60), "on the school's Wi-Fi no first frame")
+        _, area_top, _, area_height = window_area(driver)
+        top = area_top + (area_height - HEIGHT) // 2
+        at = lambda point: (point[0], point[1] + top)
         mouse(driver, "mouseMoved", *at(ui.play_point))
         time.sleep(0.2)
         before = canvas_rgb(driver)
@@ -348,8 +351,7 @@ def commentary_as_it_comes(driver, url, ui, recording):
               f"after the stop the audio context is {driver.execute_script(AUDIO_STATE)}")
     finally:
         first_visits(driver, False)
-        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                               {"width": WIDTH, "height": HEIGHT, "deviceScaleFactor": 1, "mobile": False})
+        page_at(driver, PAGE_WIDTH, PAGE_HEIGHT, 1)
 
 
 def wheel_by_distance(driver, url, ui, render_screen):
