@@ -15,7 +15,7 @@ namespace vcl {
 // text of the window, centred, at most two lines, scaled with the window.
 class CaptionBand {
  public:
-  // In the window's own pixels.
+  // In the window's own pixels. The page's loader has kHeight from here (web/CMakeLists.txt).
   static constexpr int kHeight = 76;
   static constexpr int kFontHeight = 24;
   static constexpr int kMaxLineWidth = 720;

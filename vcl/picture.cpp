@@ -19,6 +19,7 @@ namespace vcl {
 namespace {
 
 // 1x up to scale 1, 2x up to 2, 3x beyond.
+// The page's loader has this rule from here as it is written (web/CMakeLists.txt reads it).
 int WantedFactor(double scale) {
   return scale <= 1.0 ? 1 : (scale <= 2.0 ? 2 : 3);
 }

@@ -137,7 +137,7 @@ def varint(value):
 
 
 def module_delta(base, target, block=8):
-    """The changes that make target from base, for web/loader.js's patched(): the target's
+    """The changes that make target from base, for web/start.js's patched(): the target's
     length, then pieces of [literal length, literal bytes, copy length, and where the copy
     has a length, its start in base less the end of the previous copy, zigzag-coded]. The two
     modules differ only where FreeType flattens curves, so nearly all of target is copies."""

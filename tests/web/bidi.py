@@ -3,7 +3,7 @@ profile with its remote agent on a free port of this machine, and this module sp
 protocol's JSON over that WebSocket (python3-websocket).
 
 Firefox gives the page object the calls the browser tests make of a selenium driver (get,
-execute_script, quit), so test_web.py's page helpers work on it, and the few a test needs beyond
+execute_script, quit), so browser.py's page helpers work on it, and the few a test needs beyond
 them: scripts run before the page's own, the pointer and keys as a person's, a screenshot."""
 import base64
 import itertools

@@ -12,13 +12,15 @@ import sys
 import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import test_web as web  # noqa: E402  (its browser, page and pixel helpers)
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.dirname(HERE)]  # the browser helpers beside it, and common
+import browser  # noqa: E402  (the browser, page and pixel helpers)
+from common import layout  # noqa: E402
 
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
-check = web.check
+check = browser.check
 
 
 def ax_nodes(driver):
@@ -102,10 +104,10 @@ def press(driver, key):
 
 
 def page_for_everyone(driver, base, args):
-    native = {keys: web.native_render(args.render_screen, *keys)
+    native = {keys: browser.native_render(args.render_screen, *keys)
               for keys in [(), ("Tab",), ("Tab", "Right"), ("Tab", "End")]}
     url = base + "/index.html"
-    web.load(driver, url)
+    browser.load(driver, url)
 
     # The tree: the slider with its label and value, the buttons, the canvas described.
     nodes = ax_nodes(driver).values()
@@ -133,7 +135,7 @@ def page_for_everyone(driver, base, args):
     # The canvas shows the focus cue on the item the page's focus is on: the slider's own, and
     # around each button the frame the slider draws (the desktop, where they take no focus,
     # never shows it).
-    ui = web.layout.load(args.render_screen)
+    ui = layout.load(args.render_screen)
     cues = {0: ("the slider", native[("Tab",)]),
             1: ("Komentář", with_dotted_frame(native[()], ui.play)),
             2: ("Zastavit komentář", with_dotted_frame(native[()], ui.stop)),
@@ -144,7 +146,7 @@ def page_for_everyone(driver, base, args):
         walk.append(focused(driver))
         if step in cues:
             what, expected = cues[step]
-            web.compare_with_native(web.canvas_rgb(driver), expected,
+            browser.compare_with_native(browser.canvas_rgb(driver), expected,
                                     f"the frame with {what} focused", None, "")
     expected = ["slider Teplota tyče 20", "button Komentář", "button Zastavit komentář",
                 "button Zavřít", "button Captions"]
@@ -153,10 +155,10 @@ def page_for_everyone(driver, base, args):
 
     # A key on the page's slider moves the program's slider once; End settles the change and
     # the live region announces it.
-    web.load(driver, url)
+    browser.load(driver, url)
     press(driver, Keys.TAB)
     press(driver, Keys.ARROW_RIGHT)
-    web.compare_with_native(web.canvas_rgb(driver), native[("Tab", "Right")],
+    browser.compare_with_native(browser.canvas_rgb(driver), native[("Tab", "Right")],
                             "the frame after Right on the page's slider", None, "")
     check(focused(driver) == "slider Teplota tyče 21", f"after Right: {focused(driver)}")
     press(driver, Keys.END)
@@ -167,13 +169,13 @@ def page_for_everyone(driver, base, args):
           f"the live region after End: {said!r}")
 
     # A screen reader sets the value itself: the canvas follows, the tree reads the new value.
-    web.load(driver, url)
+    browser.load(driver, url)
     press(driver, Keys.TAB)
     driver.execute_script(
         "const s = document.querySelector('#access input[type=range]');"
         "s.value = 350; s.dispatchEvent(new Event('input', {bubbles: true}));")
     time.sleep(0.3)
-    web.compare_with_native(web.canvas_rgb(driver), native[("Tab", "End")],
+    browser.compare_with_native(browser.canvas_rgb(driver), native[("Tab", "End")],
                             "the frame after the page's slider was set to 350", None, "")
     sliders = [n for n in ax_nodes(driver).values() if n["role"] == "slider"]
     check([s["value"] for s in sliders] == [350] and value_text(driver) == "350 °C",
@@ -183,7 +185,7 @@ def page_for_everyone(driver, base, args):
     press(driver, Keys.TAB)
     press(driver, Keys.ENTER)
     heard = lambda: driver.execute_script("return window.tapped.findIndex((s) => s !== 0);") >= 0
-    check(web.wait_for(heard, 5), "Enter on Komentář played nothing")
+    check(browser.wait_for(heard, 5), "Enter on Komentář played nothing")
     press(driver, Keys.TAB)
     press(driver, Keys.SPACE)
     driver.execute_script("window.tapped = [];")
@@ -206,7 +208,7 @@ def switch_state(driver):
 
 def switch_toggled(driver, before, timeout=3.0):
     """Whether the switch's pressed state came to differ from `before` (waited for)."""
-    return web.wait_for(lambda: (switch_state(driver) or (None,) * 3)[2] != before[2], timeout)
+    return browser.wait_for(lambda: (switch_state(driver) or (None,) * 3)[2] != before[2], timeout)
 
 
 # A key pressed on the page (dispatched on the window, where the program listens): whether its
@@ -228,7 +230,7 @@ def captions_switch(driver, base, args):
     them off and keeps the focus. The key C turns them on and off too and is the program's;
     with Ctrl, Alt or Meta it is the browser's and turns nothing."""
     single = "file://" + os.path.abspath(os.path.join(args.site, "tarvelio.html"))
-    web.page_at(driver, 1024, 600, 1)
+    browser.page_at(driver, 1024, 600, 1)
     czech = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": (
         "Object.defineProperty(navigator, 'language', {get: () => 'cs-CZ', configurable: true});")})
     try:
@@ -236,19 +238,19 @@ def captions_switch(driver, base, args):
                                    (base + "/index.html?titulky=1", "Titulky", "true"),
                                    (single, "Titulky", "false"),
                                    (single + "?titulky=1", "Titulky", "true")):
-            web.load(driver, url)
+            browser.load(driver, url)
             state = switch_state(driver)
             check(state == ("button", name, pressed), f"{url}: the captions switch is {state}")
         driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", czech)
         czech = None
 
-        web.load(driver, base + "/index.html")
+        browser.load(driver, base + "/index.html")
         check(switch_state(driver) == ("button", "Captions", "false"),
               f"in English the captions switch is {switch_state(driver)}")
         box = driver.execute_script(
             "const b = document.getElementById('captions').getBoundingClientRect();"
             "return [b.left + b.width / 2, b.top + b.height / 2];")
-        web.click(driver, *box)
+        browser.click(driver, *box)
         check(switch_toggled(driver, ("button", "Captions", "false")),
               f"a click on the captions switch left it {switch_state(driver)}")
         check(driver.execute_script("return document.activeElement.id;") == "canvas",
@@ -277,7 +279,7 @@ def captions_switch(driver, base, args):
     finally:
         if czech:
             driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", czech)
-        web.page_at(driver, web.PAGE_WIDTH, web.PAGE_HEIGHT, 1)
+        browser.page_at(driver, browser.PAGE_WIDTH, browser.PAGE_HEIGHT, 1)
 
 
 def captions_on_the_canvas(driver, base, args):
@@ -285,44 +287,44 @@ def captions_on_the_canvas(driver, base, args):
     the window as the recording reaches it, as the desktop draws it at that point of the sound,
     and the stop button takes it away. Meanwhile the live region says nothing new, though the
     slider moves; it says the new reading once the sound has stopped."""
-    ui = web.layout.load(args.render_screen)
+    ui = layout.load(args.render_screen)
     # The window with its band leaves the page's controls room beside it: the program has the
     # whole page.
-    page = (web.PAGE_WIDTH, web.PAGE_HEIGHT)
-    quiet = web.native_render(args.render_screen, "C", size=page)
-    sentences = [web.native_render(args.render_screen, "C", f"sound={ms}", size=page)
+    page = (browser.PAGE_WIDTH, browser.PAGE_HEIGHT)
+    quiet = browser.native_render(args.render_screen, "C", size=page)
+    sentences = [browser.native_render(args.render_screen, "C", f"sound={ms}", size=page)
                  for ms in (1000, 6000)]
     # The rows the captions are drawn in: where either sentence differs from the band without one.
     rows = [y for y in range(page[1]) for image in sentences
-            if web.region(image, 0, y, page[0], 1) != web.region(quiet, 0, y, page[0], 1)]
+            if browser.region(image, 0, y, page[0], 1) != browser.region(quiet, 0, y, page[0], 1)]
     if not check(rows, "the desktop with captions on draws no caption at 1 s or 6 s of the sound"):
         return
-    band = lambda image: web.region(image, 0, min(rows), page[0], max(rows) + 1 - min(rows))
-    shown = lambda expected: band(web.canvas_rgb(driver)) == band(expected)
+    band = lambda image: browser.region(image, 0, min(rows), page[0], max(rows) + 1 - min(rows))
+    shown = lambda expected: band(browser.canvas_rgb(driver)) == band(expected)
     # The window as the captions leave it room, to aim the pointer at its buttons.
-    left, top, width, _ = web.window_on_screen(quiet)
+    left, top, width, _ = browser.window_on_screen(quiet)
     scale = width / ui.window[2]
     at = lambda point: (left + point[0] * scale, top + point[1] * scale)
 
-    web.load(driver, base + "/index.html?titulky=1")
-    web.compare_with_native(web.canvas_rgb(driver), quiet, "the first frame with the captions on",
+    browser.load(driver, base + "/index.html?titulky=1")
+    browser.compare_with_native(browser.canvas_rgb(driver), quiet, "the first frame with the captions on",
                             None, "")
     said = live_text(ax_nodes(driver))
-    web.click(driver, *at(ui.play_point))
-    check(web.wait_for(lambda: shown(sentences[0]), 4),
+    browser.click(driver, *at(ui.play_point))
+    check(browser.wait_for(lambda: shown(sentences[0]), 4),
           "the first sentence is not below the window as the desktop draws it at 1 s")
     driver.execute_script(
         "const s = document.querySelector('#access input[type=range]');"
         "s.value = 350; s.dispatchEvent(new Event('input', {bubbles: true}));")
     heard = []
-    check(web.wait_for(lambda: heard.append(live_text(ax_nodes(driver))) or shown(sentences[1]), 10),
+    check(browser.wait_for(lambda: heard.append(live_text(ax_nodes(driver))) or shown(sentences[1]), 10),
           "the second sentence is not below the window as the desktop draws it at 6 s")
     check(set(heard) == {said}, f"while the commentary plays the live region says {set(heard)}, not {said!r}")
-    web.click(driver, *at(ui.stop_point))
-    check(web.wait_for(lambda: shown(quiet), 2), "after the stop button a caption stays below the window")
-    check(web.wait_for(lambda: live_text(ax_nodes(driver)).startswith("350 °C: "), 2),
+    browser.click(driver, *at(ui.stop_point))
+    check(browser.wait_for(lambda: shown(quiet), 2), "after the stop button a caption stays below the window")
+    check(browser.wait_for(lambda: live_text(ax_nodes(driver)).startswith("350 °C: "), 2),
           f"after the stop the live region says {live_text(ax_nodes(driver))!r}")
 
 
 if __name__ == "__main__":
-    sys.exit(web.run("test_access", page_for_everyone))
+    sys.exit(browser.run("test_access", page_for_everyone))

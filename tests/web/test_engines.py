@@ -21,26 +21,26 @@ import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [HERE, os.path.dirname(HERE)]  # test_web beside it, and common
-import test_web as web  # noqa: E402  (its page and pixel helpers, and the run's verdicts)
+sys.path[:0] = [HERE, os.path.dirname(HERE)]  # the browser helpers beside it, and common
+import browser  # noqa: E402  (the page and pixel helpers, and the run's verdicts)
 import webkit  # noqa: E402
 from common import layout  # noqa: E402
 from common.screens import render  # noqa: E402
 from common.sound import wave_samples  # noqa: E402
-from test_page import GUIDE_IN_FILE, GUIDES, guide_heading, language, text_of  # noqa: E402
+from browser import GUIDE_IN_FILE, GUIDES, guide_heading, language, text_of  # noqa: E402
 
 try:
     import bidi
 except ImportError:  # python3-websocket
     bidi = None
 
-check = web.check
+check = browser.check
 # How many seeded chains of clicks, Tabs and Home each engine is given (seeds 7, 11, 12 and 15
 # put two focus frames on the canvas in both engines while a press left the page's focus on an
 # item).
 FOCUS_SEEDS = 16
-WIDTH, HEIGHT = web.WIDTH, web.HEIGHT
-PAGE = (web.PAGE_WIDTH, web.PAGE_HEIGHT)
+WIDTH, HEIGHT = browser.WIDTH, browser.HEIGHT
+PAGE = (browser.PAGE_WIDTH, browser.PAGE_HEIGHT)
 ROOT = os.path.join(HERE, "..", "..")
 
 # Each page in a language: the locale the desktop writes that language's readouts in, and what
@@ -90,41 +90,41 @@ def natives(render_screen, ui, locale):
     # With the captions on the window and its band leave the page's controls room beside them:
     # the program has the whole page.
     return {"start": screen(), "End": screen("End"),
-            "120": web.region(screen(*right), *ui.readouts),
+            "120": browser.region(screen(*right), *ui.readouts),
             "captions": screen("C", size=PAGE), "sentence": screen("C", "sound=1000", size=PAGE)}
 
 
 def frames(engine, url, native, what, shots, name):
     """The first frame and the frame after End, as on the desktop."""
-    web.load(engine, url)
+    browser.load(engine, url)
     state = engine.execute_script(
         "const c = document.getElementById('canvas');"
         "return [innerWidth, innerHeight, devicePixelRatio, c.width, c.height];")
     check(state == [*PAGE, 1, *PAGE], f"{what}: page and canvas {state}")
     if shots:
         engine.screenshot(os.path.join(shots, name + "-start.png"))
-    web.compare_with_native(web.canvas_rgb(engine), native["start"], f"{what}, the first frame",
+    browser.compare_with_native(browser.canvas_rgb(engine), native["start"], f"{what}, the first frame",
                             shots, name + "-start")
     engine.key("End")
     time.sleep(0.3)
-    web.compare_with_native(web.canvas_rgb(engine), native["End"], f"{what}, the frame after End",
+    browser.compare_with_native(browser.canvas_rgb(engine), native["End"], f"{what}, the frame after End",
                             shots, name + "-end")
 
 
 def drag_thumb(engine, url, ui, native, what):
     """The thumb dragged by the mouse from where it starts to 120 °C: the readouts say 120 °C."""
-    web.load(engine, url)
+    browser.load(engine, url)
     start, end, y = ui.thumb_x(ui.start_celsius), ui.thumb_x(120), ui.thumb_y
     engine.drag([(start + (end - start) * step // 6, y) for step in range(7)])
     time.sleep(0.3)
-    check(web.readouts(engine, ui) == native["120"],
+    check(browser.readouts(engine, ui) == native["120"],
           f"{what}: a drag of the thumb by {end - start} px did not read 120 °C")
 
 
 def commentary(engine, url, ui, recording, what):
     """A click on the commentary makes one audio context, resumes it and starts the recording's
     samples on it; the stop button stops them."""
-    web.load(engine, url)
+    browser.load(engine, url)
     calls = lambda: engine.execute_script("return window.audioCalls;")
     loaded = calls()
     if not check(loaded is not None, f"{what}: the audio wrapper did not run before the page"):
@@ -132,7 +132,7 @@ def commentary(engine, url, ui, recording, what):
     # None before the click: a context made earlier stays suspended where play needs a gesture.
     check(loaded["made"] == 0, f"{what}: the page made {loaded['made']} audio contexts unasked")
     engine.click(*ui.play_point)
-    web.wait_for(lambda: calls()["started"], 5)
+    browser.wait_for(lambda: calls()["started"], 5)
     seen = calls()
     check(seen["made"] == 1 and seen["resumed"] >= 1 and len(seen["started"]) == 1,
           f"{what}: a click on the commentary made {seen['made']} contexts, resumed "
@@ -145,7 +145,7 @@ def commentary(engine, url, ui, recording, what):
               f"{what}: the commentary's first {len(played)} samples differ from the recording by "
               f"up to {worst}")
     engine.click(*ui.stop_point)
-    check(web.wait_for(lambda: calls()["stopped"] >= 1, 3), f"{what}: the stop stopped no source")
+    check(browser.wait_for(lambda: calls()["stopped"] >= 1, 3), f"{what}: the stop stopped no source")
 
 
 def captions(engine, url, native, what):
@@ -154,7 +154,7 @@ def captions(engine, url, native, what):
     the window as the desktop draws it, and the stop button takes it away; pressed again, the
     switch turns the captions off. The switch and the window's buttons are pressed as a screen
     reader presses them."""
-    web.load(engine, url)
+    browser.load(engine, url)
     state = lambda: engine.execute_script(
         "const b = document.getElementById('captions');"
         "return b ? [b.tagName, b.type, b.getAttribute('aria-pressed')] : null;")
@@ -163,21 +163,21 @@ def captions(engine, url, native, what):
     if not check(state() == ["BUTTON", "button", "false"], f"{what}: the captions switch is {state()}"):
         return
     press("#captions")
-    check(web.wait_for(lambda: pressed() == "true", 3), f"{what}: pressed, the captions switch is {state()}")
+    check(browser.wait_for(lambda: pressed() == "true", 3), f"{what}: pressed, the captions switch is {state()}")
     # The rows the sentence is drawn in, below the window.
     quiet, sentence = native["captions"], native["sentence"]
     rows = [y for y in range(PAGE[1])
-            if web.region(sentence, 0, y, PAGE[0], 1) != web.region(quiet, 0, y, PAGE[0], 1)]
+            if browser.region(sentence, 0, y, PAGE[0], 1) != browser.region(quiet, 0, y, PAGE[0], 1)]
     if check(rows, "the desktop with captions on draws no caption at 1 s of the sound"):
-        band = lambda image: web.region(image, 0, min(rows), PAGE[0], max(rows) + 1 - min(rows))
+        band = lambda image: browser.region(image, 0, min(rows), PAGE[0], max(rows) + 1 - min(rows))
         press("#access-items button:nth-of-type(1)")
-        check(web.wait_for(lambda: band(web.canvas_rgb(engine)) == band(sentence), 4),
+        check(browser.wait_for(lambda: band(browser.canvas_rgb(engine)) == band(sentence), 4),
               f"{what}: Komentář did not show its first sentence as the desktop draws it")
         press("#access-items button:nth-of-type(2)")
-        check(web.wait_for(lambda: band(web.canvas_rgb(engine)) == band(quiet), 3),
+        check(browser.wait_for(lambda: band(browser.canvas_rgb(engine)) == band(quiet), 3),
               f"{what}: after the stop button a caption stays below the window")
     press("#captions")
-    check(web.wait_for(lambda: pressed() == "false", 3), f"{what}: pressed again, the captions switch is {state()}")
+    check(browser.wait_for(lambda: pressed() == "false", 3), f"{what}: pressed again, the captions switch is {state()}")
 
 
 def guide(engine, url, page, what, shots, name):
@@ -185,7 +185,7 @@ def guide(engine, url, page, what, shots, name):
     to open beside the program (chromium follows it: test_page.py); the single file's shows the
     guide it carries over the program, and Escape returns to it. The "?" is pressed as a screen
     reader presses it."""
-    web.load(engine, url)
+    browser.load(engine, url)
     guide_name, code, label = GUIDES[page.tag]
     link = engine.execute_script(
         "const g = document.getElementById('guide');"
@@ -195,23 +195,23 @@ def guide(engine, url, page, what, shots, name):
         return
     engine.execute_script("document.getElementById('guide').click();")
     heading = guide_heading(guide_name)
-    shown = web.wait_for(lambda: engine.execute_script(GUIDE_IN_FILE), 5)
+    shown = browser.wait_for(lambda: engine.execute_script(GUIDE_IN_FILE), 5)
     seen = engine.execute_script(GUIDE_IN_FILE)
     check(shown and seen == [heading, code, heading], f"{what}: the ? shows {seen}")
     if shots:
         engine.screenshot(os.path.join(shots, name + "-guide.png"))
     engine.key("Escape")
-    check(web.wait_for(lambda: engine.execute_script(GUIDE_IN_FILE) is None, 3),
+    check(browser.wait_for(lambda: engine.execute_script(GUIDE_IN_FILE) is None, 3),
           f"{what}: Escape did not leave the guide")
 
 
 def start_again(engine, url, ui, native, page, what, shots, name):
     """The close icon ends the program; the end screen says so and has its button, focused,
     whose click starts the program again at its first frame."""
-    web.load(engine, url)
+    browser.load(engine, url)
     engine.execute_script("window.beforeRestart = true;")
     engine.click(*ui.close_point)
-    shown = web.wait_for(lambda: text_of(engine, "restart") == page.restart, 3)
+    shown = browser.wait_for(lambda: text_of(engine, "restart") == page.restart, 3)
     focused = engine.execute_script("return document.activeElement.id;")
     check(shown and page.ended in text_of(engine, "ended") and focused == "restart",
           f"{what}: the end screen {text_of(engine, 'ended')!r}, focus on {focused!r}")
@@ -223,13 +223,13 @@ def start_again(engine, url, ui, native, page, what, shots, name):
         "const b = document.getElementById('restart').getBoundingClientRect();"
         "return [b.left + b.width / 2, b.top + b.height / 2];"))
     # Asked as the new document is still being read, the canvas may not be there yet.
-    started = web.wait_for(lambda: engine.execute_script(
+    started = browser.wait_for(lambda: engine.execute_script(
         "return window.beforeRestart === undefined &&"
         " performance.getEntriesByName('tarvelio-frame').length > 0;"), 10)
     check(started, f"{what}: the end screen's button did not start the program again")
     if started:
         time.sleep(0.5)
-        web.compare_with_native(web.canvas_rgb(engine), native["start"],
+        browser.compare_with_native(browser.canvas_rgb(engine), native["start"],
                                 f"{what}, the first frame after starting again", shots,
                                 name + "-again")
 
@@ -260,7 +260,7 @@ def one_focus(engine, url, ui, what):
     # the browser's own controls and a click has brought it back: until then the page hears no
     # focus events at all (found with five Tabs in one chain).
     for _ in range(3):
-        web.load(engine, url)
+        browser.load(engine, url)
         if engine.execute_script("return document.hasFocus();"):
             break
         engine.chain([("key", "Tab")] * 5 + [("key", "Home"), ("click", 2, 2)])
@@ -269,13 +269,13 @@ def one_focus(engine, url, ui, what):
           f"{what}: the page never had the focus for the chains of clicks and keys")
     for seed in range(FOCUS_SEEDS):
         rnd = random.Random(seed)
-        web.load(engine, url)
+        browser.load(engine, url)
         said = [rnd.choice(["thumb", "channel", "play", "stop", "Tab", "Tab", "Home"])
                 for _ in range(rnd.randint(3, 10))]
         steps = [("key", s) if s in ("Tab", "Home") else ("click", *points[s]) for s in said]
         engine.chain(steps + [("move", 2, 2)])
         time.sleep(0.5)
-        image = web.canvas_rgb(engine)
+        image = browser.canvas_rgb(engine)
         framed = [name for name, rect in controls.items() if dotted(image, rect)]
         keys = any(s in ("Tab", "Home") for s in said)
         check(len(framed) == (1 if keys else 0),
@@ -283,7 +283,7 @@ def one_focus(engine, url, ui, what):
         calls = engine.execute_script("return window.audioCalls;")
         plays = [i for i, s in enumerate(said) if s == "play"]
         if plays and "stop" in said[plays[-1]:]:
-            check(web.wait_for(lambda: engine.execute_script(
+            check(browser.wait_for(lambda: engine.execute_script(
                 "const c = window.audioCalls; return c.stopped >= c.started.length;"), 3),
                   f"{what}, seed {seed} ({' '.join(said)}): the stop left the commentary "
                   f"playing ({calls})")
@@ -301,7 +301,7 @@ def drive(engine, site, ui, native, recording, shots):
             if page.served:
                 # A server of its own, on a port of its own: the page's offline app keeps the
                 # first copy of the page its origin served, whatever was written into it.
-                server = engine.serve(site) if engine.injects else web.serve(site)
+                server = engine.serve(site) if engine.injects else browser.serve(site)
                 url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
             else:
                 url = engine.file_url(single) if engine.injects else "file://" + single
@@ -351,20 +351,20 @@ def main():
             missing.append(name)
             continue
         began = time.monotonic()
-        before = len(web.checks.failures)
+        before = len(browser.checks.failures)
         try:
             engine = start()
         except Exception as error:  # a browser that does not start is a failure of its own
-            web.checks.fail(f"{name} did not start: {error}")
+            browser.checks.fail(f"{name} did not start: {error}")
             continue
         try:
             drive(engine, args.site, ui, native, recording, args.shots)
         finally:
             engine.quit()
-        print(f"test_engines: {name}, {len(web.checks.failures) - before} failure(s) in "
+        print(f"test_engines: {name}, {len(browser.checks.failures) - before} failure(s) in "
               f"{time.monotonic() - began:.1f} s")
-    print(f"test_engines: {len(web.checks.failures)} failure(s)")
-    return web.checks.status() or (77 if missing else 0)
+    print(f"test_engines: {len(browser.checks.failures)} failure(s)")
+    return browser.checks.status() or (77 if missing else 0)
 
 
 if __name__ == "__main__":

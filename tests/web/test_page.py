@@ -25,10 +25,11 @@ import zlib
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [HERE, os.path.dirname(HERE)]  # test_web beside it, and common
-from test_web import (FIRST_FRAME, FRAME_SHOWN, PAGE_WIDTH, PAGE_HEIGHT, WIDTH, HEIGHT,  # noqa: E402
-                      HeldServer, canvas_rgb, check, first_heard, load, native_render, page_frame,
-                      pixels_off, run, serve, site_handler, wait_for)
+sys.path[:0] = [HERE, os.path.dirname(HERE)]  # the browser helpers beside it, and common
+from browser import (FIRST_FRAME, FRAME_SHOWN, GUIDE_IN_FILE, GUIDES, PAGE_WIDTH, PAGE_HEIGHT,  # noqa: E402
+                     WIDTH, HEIGHT, HeldServer, canvas_rgb, check, click, first_heard,
+                     guide_heading, language, load, native_render, page_frame, pixels_off, run,
+                     serve, site_handler, text_of, wait_for)
 from common import layout  # noqa: E402
 from common.images import write_ppm  # noqa: E402
 from common.screens import differing_pixels, render  # noqa: E402
@@ -46,13 +47,6 @@ FORCE_NO_SIMD = "WebAssembly.validate = () => false;"
 REMOVE_WASM = "delete window.WebAssembly;"
 
 
-def language(tag):
-    """A script that makes the browser's language the given one (headless chromium keeps en-US
-    whatever --lang says)."""
-    return (f"Object.defineProperty(navigator, 'language', {{get: () => '{tag}', configurable: true}});"
-            f"Object.defineProperty(navigator, 'languages', {{get: () => ['{tag}'], configurable: true}});")
-
-
 def shot(driver, shots, name):
     if shots:
         data = driver.execute_cdp_cmd("Page.captureScreenshot", {"format": "png"})["data"]
@@ -67,19 +61,6 @@ def before_load(driver, script):
 
 def forget(driver, identifier):
     driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": identifier})
-
-
-def text_of(driver, element_id):
-    return driver.execute_script(
-        "const e = document.getElementById(arguments[0]);"
-        "return e && e.getClientRects().length > 0 ? e.textContent : '';", element_id)
-
-
-def click(driver, x, y):
-    for kind in ("mouseMoved", "mousePressed", "mouseReleased"):
-        driver.execute_cdp_cmd("Input.dispatchMouseEvent",
-                               {"type": kind, "x": x, "y": y, "button": "left", "clickCount": 1})
-    time.sleep(0.3)
 
 
 def single_file(driver, site, native, native_end, ui, shots):
@@ -612,30 +593,6 @@ def notices_in_single_file(driver, site, shots):
         check(canvas_rgb(driver) == before, "the keys for the notices moved the slider")
     finally:
         set_size(driver, PAGE_WIDTH, PAGE_HEIGHT)
-
-
-# The guide as each language's page names it: its Markdown and the "?" button's name.
-GUIDES = {"cs-CZ": ("ucitel", "cs", "Průvodce pro učitele"),
-          "en-GB": ("teacher", "en", "Teacher's guide")}
-
-
-def guide_heading(name):
-    """The first heading of docs/NAME.md, its Markdown marks taken out: the guide page's title
-    and first heading."""
-    with open(os.path.join(HERE, "..", "..", "docs", name + ".md"), encoding="utf-8") as f:
-        heading = next((line[2:] for line in f if line.startswith("# ")), "")
-    return heading.strip().replace("*", "").replace("_", "").replace("`", "")
-
-
-# The single file's guide as it shows over the program: its frame's title, language and first
-# heading; null while it does not show, [] until the frame has its page.
-GUIDE_IN_FILE = """
-const page = document.getElementById('guide-page');
-if (!page || !page.getClientRects().length) return null;
-const d = document.getElementById('guide-frame').contentDocument;
-const h1 = d && d.readyState === 'complete' && d.querySelector('h1');
-return h1 ? [d.title, d.documentElement.lang, h1.textContent] : [];
-"""
 
 
 def press_guide(driver):

@@ -6,119 +6,26 @@ own controls, must be the desktop's main window pixel for pixel, at the start an
 usage: test_web.py SITE_DIR RENDER_SCREEN [--shots DIR]
 RENDER_SCREEN renders the desktop's frames to compare with, and tells where the controls are
 (--layout, read with tests/common/layout.py). test_access.py and test_page.py take the same
-command line (run() here) and this file's browser and page helpers.
+command line (browser.run()) and the same browser and page helpers (browser.py).
 Exits 0 when every check passes, 1 with the failures listed, 77 when the browser is missing."""
-import argparse
 import base64
-import http.server
 import os
-import shutil
 import struct
 import sys
-import threading
 import time
-import functools
 import urllib.request
-import zlib
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))  # common
+sys.path[:0] = [os.path.dirname(os.path.abspath(__file__))]  # the browser helpers beside it
+from browser import (FRAME_SHOWN, PAGE_HEIGHT, PAGE_WIDTH, WIDTH, HEIGHT, FIRST_FRAME,  # noqa: E402
+                     HeldServer, canvas_rgb, check, click, compare_with_native, first_heard, load,
+                     mouse, native_render, page_at, page_frame, pixels_off, places_off, readouts,
+                     region, run, site_handler, wait_for, window_area)
 from common import layout  # noqa: E402
-from common.checks import Checks  # noqa: E402
-from common.images import write_ppm  # noqa: E402
-from common.screens import differing_pixels, differing_places, render  # noqa: E402
 from common.sound import heard_against, wave_samples  # noqa: E402
 
-try:
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
-    from selenium.webdriver.common.action_chains import ActionChains
-    from selenium.webdriver.common.keys import Keys
-except ImportError:
-    print("test_web: python3-selenium is not installed", file=sys.stderr)
-    sys.exit(77)
-
-WIDTH, HEIGHT = 800, 600
-# The page the checks run in: the window at scale 1 and, at its right, the strip the page keeps
-# for its own controls where the black around the window has no room for them (a column 64 px
-# wide with 8 px around it: web/shell.html, web/loader.js).
-PAGE_WIDTH, PAGE_HEIGHT = WIDTH + 80, HEIGHT
-checks = Checks()  # one run's verdicts, whichever of the browser tests runs
-check = checks.check
-
-
-# The part of the canvas the program places its window in, [left, top, width, height] in canvas
-# pixels (AREA_IMAGE: its pixels, or those of the first frame): all of it but the strip the
-# page keeps for its own controls with the captions as they are now (Module.tarvelioReserve, as
-# web_surface.js reads it). It is the desktop's screen of that size.
-AREA = """
-const c = document.getElementById('canvas');
-const on = document.getElementById('captions').getAttribute('aria-pressed') === 'true';
-const kept = (Module.tarvelioReserve || [])[on ? 1 : 0] || {top: 0, right: 0};
-const top = Math.ceil(kept.top * devicePixelRatio), right = Math.ceil(kept.right * devicePixelRatio);
-const area = [0, top, c.width - right, c.height - top];
-"""
-AREA_IMAGE = AREA + """
-const areaImage = (first) => {
-  const [x, y, w, h] = area;
-  if (!first) return c.getContext('2d').getImageData(x, y, w, h);
-  const f = window.firstFrame;
-  if (!f) return null;
-  const out = new ImageData(w, h);
-  for (let r = 0; r < h; ++r) {
-    out.data.set(f.data.subarray(((y + r) * f.width + x) * 4, ((y + r) * f.width + x + w) * 4), r * w * 4);
-  }
-  return out;
-};
-"""
-
-
-def canvas_rgb(driver):
-    """The canvas's own pixels (what putImageData wrote) where the program places its window,
-    as RGB bytes."""
-    rgba = driver.execute_script(
-        AREA_IMAGE + "const image = areaImage(false), d = image.data;"
-        "let s = ''; for (let i = 0; i < d.length; i += 4)"
-        "  s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);"
-        "return [image.width, image.height, btoa(s)];"
-    )
-    return rgba[0], rgba[1], base64.b64decode(rgba[2])
-
-
-def window_area(driver):
-    """[left, top, width, height] of the canvas where the program places its window."""
-    return driver.execute_script(AREA + "return area;")
-
-
-def region(image, x, y, w, h):
-    width, _, rgb = image
-    return b"".join(rgb[((y + row) * width + x) * 3 : ((y + row) * width + x + w) * 3] for row in range(h))
-
-
-def window_on_screen(image):
-    """Where a frame shows the window, (x, y, width, height): the box of its pixels that are
-    not black."""
-    width, _, rgb = image
-    lit = [i // 3 for i in range(0, len(rgb), 3) if rgb[i:i + 3] != b"\0\0\0"]
-    xs, ys = [i % width for i in lit], [i // width for i in lit]
-    return min(xs), min(ys), max(xs) + 1 - min(xs), max(ys) + 1 - min(ys)
-
-
-def native_render(render_screen, *keys, size=(WIDTH, HEIGHT)):
-    """The desktop's main window at scale 1 after the given keys, from the native renderer, on a
-    screen of that size (by default the window's)."""
-    return render(render_screen, *size, 1, *keys)
-
-
-def compare_with_native(image, native, what, shots, name):
-    if shots:
-        write_ppm(os.path.join(shots, name + ".ppm"), image)
-    check(image[:2] == native[:2], f"{what}: canvas {image[:2]} against the desktop's {native[:2]}")
-    if image[:2] == native[:2]:
-        differ = differing_pixels(image[2], native[2])
-        check(differ == 0, f"{what} differs from the desktop's in {differ} pixels")
-        program = os.path.splitext(os.path.basename(sys.argv[0]))[0]
-        print(f"{program}: {what}, {differ} pixels differ from the desktop's")
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
 
 
 def check_notices(base, root):
@@ -145,92 +52,6 @@ def check_notices(base, root):
         check(text in notices, f"the notices lack {what}")
 
 
-def serve(site):
-    class Quiet(http.server.SimpleHTTPRequestHandler):
-        def log_message(self, *args):
-            pass
-
-    handler = functools.partial(Quiet, directory=site)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server
-
-
-# Records what the page plays: every AudioContext the page makes gets a tap between whatever it
-# plays and the speakers, installed before any script of the page runs. The tap is a plain
-# script processor in the page's own context, so it hears the samples at the context's rate; it
-# notes when it first heard a sound (window.firstHeard, on the page's clock).
-AUDIO_TAP = """
-(() => {
-  const Context = window.AudioContext;
-  window.tapped = [];
-  window.AudioContext = class extends Context {
-    constructor(options) {
-      super(options);
-      const tap = this.createScriptProcessor(4096, 1, 1);
-      tap.onaudioprocess = (e) => {
-        const heard = e.inputBuffer.getChannelData(0);
-        window.tapped.push(...heard);
-        if (window.firstHeard === undefined && heard.some((s) => s !== 0)) window.firstHeard = performance.now();
-        e.outputBuffer.getChannelData(0).set(heard);
-      };
-      tap.connect(super.destination);
-      this.tap = tap;
-    }
-    get destination() { return this.tap; }
-  };
-})();
-"""
-
-
-def open_browser():
-    options = webdriver.ChromeOptions()
-    options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
-    for arg in ("--headless=new", "--no-sandbox", "--force-device-scale-factor=1",
-                f"--window-size={PAGE_WIDTH},{PAGE_HEIGHT}", "--lang=cs",
-                "--autoplay-policy=no-user-gesture-required"):
-        options.add_argument(arg)
-    driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
-    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                           {"width": PAGE_WIDTH, "height": PAGE_HEIGHT, "deviceScaleFactor": 1, "mobile": False})
-    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": AUDIO_TAP})
-    return driver
-
-
-def wait_for(condition, timeout=10.0):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        if condition():
-            return True
-        time.sleep(0.1)
-    return condition()
-
-
-# Whether the program has put its first frame on the canvas (which the loader readies black
-# before): the page marks the moment.
-FRAME_SHOWN = "return performance.getEntriesByName('tarvelio-frame').length > 0;"
-
-
-def load(driver, url):
-    driver.get(url)
-    wait_for(lambda: driver.execute_script(FRAME_SHOWN))
-    time.sleep(0.5)
-
-
-def mouse(driver, kind, x, y, **extra):
-    driver.execute_cdp_cmd("Input.dispatchMouseEvent", {"type": kind, "x": x, "y": y, **extra})
-
-
-def click(driver, x, y):
-    mouse(driver, "mouseMoved", x, y)
-    mouse(driver, "mousePressed", x, y, button="left", clickCount=1)
-    mouse(driver, "mouseReleased", x, y, button="left", clickCount=1)
-    time.sleep(0.3)
-
-
-def readouts(driver, ui):
-    """The lengths and elongations."""
-    return region(canvas_rgb(driver), *ui.readouts)
 
 
 # Counts every timer the page sets (timeouts, intervals, animation frames), installed before any
@@ -272,19 +93,6 @@ def temperature_readouts(render_screen, ui, celsius):
     return region(native_render(render_screen, *keys), *ui.readouts)
 
 
-def first_heard(driver, recording, count=2000):
-    """The first `count` samples the tap heard from the first that sounds (waited for, as it hears
-    in blocks while the context runs), and how far they are at most from the recording's from
-    its first sounding sample: 1 where nothing was heard."""
-    enough = lambda: driver.execute_script(
-        "const t = window.tapped; const i = t.findIndex((s) => s !== 0);"
-        "return i >= 0 && t.length - i >= arguments[0];", count)
-    wait_for(enough, 5)
-    played = driver.execute_script(
-        "const t = window.tapped; const i = t.findIndex((s) => s !== 0);"
-        "return i < 0 ? [] : t.slice(i, i + arguments[0]);", count)
-    first = next(i for i, s in enumerate(recording) if s != 0)
-    return played, max((abs(a - b) for a, b in zip(played, recording[first:])), default=1)
 
 
 def reddish(rgb):
@@ -479,15 +287,15 @@ def commentary_as_it_comes(driver, url, ui, recording):
     """On a first visit over a school's Wi-Fi the commentary plays as its recording comes: a tap
     right after the first frame is heard before the recording has all come, and the whole
     recording plays sample for sample, with no gap. Until it sounds the page says that it is
-    coming, in a live region and in the black below the window, whose pixels stay as they were.
+    coming, in a live region and in the black around the window, whose pixels stay as they were.
     Once it has ended, and after a stop, the audio context rests; the next tap wakes it."""
-    # A page taller than the window, which leaves black below it (and above).
+    # A page taller than the window, which leaves black above and below it. The strip the page
+    # keeps for its controls at the top (the black above is too low for them) moves the window
+    # down: it stands centred in the rest, at scale 1.
     width, height = WIDTH, HEIGHT + 100
     driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                            {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
     first_visits(driver, True)
-    top = (height - HEIGHT) // 2
-    at = lambda point: (point[0], point[1] + top)
     sounding = [round(s * 32768) for s in recording]
     sounding = sounding[next(i for i, s in enumerate(sounding) if s != 0):]
     try:
@@ -495,6 +303,9 @@ def commentary_as_it_comes(driver, url, ui, recording):
         driver.execute_cdp_cmd("Network.emulateNetworkConditions", SCHOOL_WIFI)
         driver.get(url)
         check(wait_for(lambda: driver.execute_script(FRAME_SHOWN), 60), "on the school's Wi-Fi no first frame")
+        _, area_top, _, area_height = window_area(driver)
+        top = area_top + (area_height - HEIGHT) // 2
+        at = lambda point: (point[0], point[1] + top)
         mouse(driver, "mouseMoved", *at(ui.play_point))
         time.sleep(0.2)
         before = canvas_rgb(driver)
@@ -540,8 +351,7 @@ def commentary_as_it_comes(driver, url, ui, recording):
               f"after the stop the audio context is {driver.execute_script(AUDIO_STATE)}")
     finally:
         first_visits(driver, False)
-        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                               {"width": WIDTH, "height": HEIGHT, "deviceScaleFactor": 1, "mobile": False})
+        page_at(driver, PAGE_WIDTH, PAGE_HEIGHT, 1)
 
 
 def wheel_by_distance(driver, url, ui, render_screen):
@@ -652,9 +462,6 @@ PAGE_MEMORY = "return Module.HEAP8.buffer.byteLength;"
 MiB = 2 ** 20
 
 
-def page_at(driver, width, height, ratio):
-    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                           {"width": width, "height": height, "deviceScaleFactor": ratio, "mobile": False})
 
 
 def drawn_at(driver, width, height, ratio, timeout=20.0):
@@ -722,91 +529,6 @@ def memory_at_large_sizes(driver, url):
         page_at(driver, PAGE_WIDTH, PAGE_HEIGHT, 1)
 
 
-# The canvas's pixels, or those of the first frame the page put (FIRST_FRAME), compared row by row
-# in the page with the rows of an expected picture: a frame of millions of pixels is not carried
-# over to the test whole (seconds), only the CRC-32 of each row's R G B bytes, and then the rows
-# that differ, to count their pixels.
-ROW_CRCS = AREA_IMAGE + """
-const image = areaImage(arguments[0]);
-if (!image) return null;
-const table = new Int32Array(256);
-for (let n = 0; n < 256; ++n) {
-  let c = n;
-  for (let k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
-  table[n] = c;
-}
-const crcs = [];
-const d = image.data;
-for (let y = 0; y < image.height; ++y) {
-  let crc = -1;
-  for (let i = y * image.width * 4, end = i + image.width * 4; i < end; i += 4) {
-    crc = table[(crc ^ d[i]) & 0xFF] ^ (crc >>> 8);
-    crc = table[(crc ^ d[i + 1]) & 0xFF] ^ (crc >>> 8);
-    crc = table[(crc ^ d[i + 2]) & 0xFF] ^ (crc >>> 8);
-  }
-  crcs.push((crc ^ -1) >>> 0);
-}
-return [image.width, image.height, crcs];
-"""
-ROW_RGB = AREA_IMAGE + """
-const image = areaImage(arguments[0]);
-const d = image.data, row = arguments[1] * image.width * 4;
-let s = '';
-for (let i = row; i < row + image.width * 4; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
-return btoa(s);
-"""
-
-# Keeps the first frame the page puts on its canvas (window.firstFrame, once the turn that put it
-# is over) and counts the turns that put pixels (window.framesPut), from before the page's scripts.
-FIRST_FRAME = """
-(() => {
-  const put = CanvasRenderingContext2D.prototype.putImageData;
-  window.framesPut = 0;
-  let turn = null;
-  CanvasRenderingContext2D.prototype.putImageData = function (...args) {
-    put.apply(this, args);
-    if (turn) return;
-    window.framesPut++;
-    const context = this;
-    turn = Promise.resolve().then(() => {
-      turn = null;
-      if (!window.firstFrame) {
-        window.firstFrame = context.getImageData(0, 0, context.canvas.width, context.canvas.height);
-      }
-    });
-  };
-})();
-"""
-
-
-def places_off(driver, expected, first=False):
-    """(x, y) of each pixel of the canvas (with first, of the first frame the page put) that
-    differs from the expected (width, height, R G B bytes); None when there is no such frame or
-    its size is another."""
-    rows = driver.execute_script(ROW_CRCS, first)
-    width, height, rgb = expected
-    if rows is None or rows[:2] != [width, height]:
-        return None
-    places = []
-    for y, crc in enumerate(rows[2]):
-        line = rgb[y * width * 3:(y + 1) * width * 3]
-        if zlib.crc32(line) != crc:
-            row = base64.b64decode(driver.execute_script(ROW_RGB, first, y))
-            places += [(x, y) for x, _ in differing_places(row, line, width)]
-    return places
-
-
-def pixels_off(driver, expected, first=False):
-    places = places_off(driver, expected, first)
-    return None if places is None else len(places)
-
-
-def page_frame(render_screen, driver, *keys):
-    """The desktop's frame (after the keys) as the page at its size and device pixel ratio shows
-    it: the screen is the part of the page the window is placed in, in device pixels, and the
-    window takes the largest scale that fits it."""
-    _, _, width, height = window_area(driver)
-    return render(render_screen, width, height, 100, *keys)
 
 
 def pictures_fetched(driver):
@@ -851,37 +573,6 @@ def frames_at_pixel_ratios(driver, url, render_screen):
             check(pictures_fetched(driver) == fetched, f"{what}: fetched {pictures_fetched(driver)}")
     finally:
         page_at(driver, PAGE_WIDTH, PAGE_HEIGHT, 1)
-
-
-class HeldServer:
-    """A server of the site on this machine whose handler may hold a download until released."""
-
-    def __init__(self):
-        self.release = threading.Event()
-
-    def serve(self, handler):
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-        self.server.daemon_threads = True
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
-        self.base = f"http://127.0.0.1:{self.server.server_address[1]}"
-
-    def close(self):
-        self.release.set()
-        self.server.shutdown()
-        self.server.server_close()
-
-
-def site_handler(site):
-    """A handler of the site's files that writes no log, for a test's server to build on."""
-
-    class Handler(http.server.SimpleHTTPRequestHandler):
-        def __init__(self, *args, **kwargs):
-            super().__init__(*args, directory=site, **kwargs)
-
-        def log_message(self, *args):
-            pass
-
-    return Handler
 
 
 class PictureServer(HeldServer):
@@ -983,29 +674,6 @@ def idle(driver, url):
         driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": identifier})
 
 
-def run(name, test):
-    """The command line every browser test takes (SITE_DIR RENDER_SCREEN [--shots DIR]): the
-    site served on a free port of this machine, and test(driver, base, args) driving one
-    browser over it. The exit status: 0 when every check held, 1 when one failed, 77 when there
-    is no browser."""
-    parser = argparse.ArgumentParser()
-    parser.add_argument("site")
-    parser.add_argument("render_screen")
-    parser.add_argument("--shots")
-    args = parser.parse_args()
-    if not shutil.which("chromedriver"):
-        print(f"{name}: chromium-driver is not installed", file=sys.stderr)
-        return 77
-    server = serve(args.site)
-    base = f"http://127.0.0.1:{server.server_address[1]}"
-    driver = open_browser()
-    try:
-        test(driver, base, args)
-    finally:
-        driver.quit()
-        server.shutdown()
-    print(f"{name}: {len(checks.failures)} failure(s)")
-    return checks.status()
 
 
 def program_in_page(driver, base, args):

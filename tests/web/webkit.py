@@ -3,7 +3,7 @@ WebKitWebDriver (selenium's remote driver), on a private X server, as this MiniB
 headless mode.
 
 WebKit gives the page object the calls the browser tests make of a selenium driver (get,
-execute_script, quit), so test_web.py's page helpers work on it, and the same few beyond them as
+execute_script, quit), so browser.py's page helpers work on it, and the same few beyond them as
 bidi.Firefox. Classic WebDriver cannot run a script before the page's own, so those scripts are
 written into the page itself: into every HTML page its server() serves, and into a copy of a
 file opened through file_url()."""

@@ -42,7 +42,7 @@ mergeInto(LibraryManager.library, {
     var text = UTF8ToString(live);
     // Set only when it changes: each setting is announced.
     if (region.textContent !== text) region.textContent = text;
-    // The page's captions switch (loader.js places it), where the page has one.
+    // The page's captions switch (web/page_controls.js places it), where the page has one.
     var toggle = document.getElementById('captions');
     if (toggle) toggle.setAttribute('aria-pressed', captions ? 'true' : 'false');
     Module['tarvelioAccess'].seen = 0;

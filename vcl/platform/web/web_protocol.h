@@ -10,7 +10,7 @@
 // enums hold nothing else.
 //
 // The Module properties, by who sets them:
-//   the loader (web/loader.js)
+//   the loader (web/start.js and the parts it joins)
 //     tarvelioDecimal           the decimal separator of the browser's language; web_surface.js
 //                               reads it (DecimalSeparator)
 //     tarvelioReport(title, text)  shows the page's error box; web_surface.js calls it

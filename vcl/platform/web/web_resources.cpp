@@ -1,5 +1,6 @@
-// The resources the page's module does not carry: the page (the loader, web/loader.js) hands their
-// bytes over when they have come, and they are copied into the program's memory once, for good.
+// The resources the page's module does not carry: the page (its loader, web/later_resources.js)
+// hands their bytes over when they have come, and they are copied into the program's memory once,
+// for good.
 // The JavaScript is web_resources.js. Built only by emscripten (the desktop build takes
 // desktop_resources.cpp instead).
 #include <emscripten.h>

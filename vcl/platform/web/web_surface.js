@@ -33,7 +33,7 @@ mergeInto(LibraryManager.library, {
   },
 
   // What the page's language writes between whole and decimal part (Czech: a comma), as the
-  // page's loader learnt it from the browser while the module downloaded (loader.js); nothing
+  // page's loader learnt it from the browser while the module downloaded (web/start.js); nothing
   // when it could not say.
   tarvelio_write_decimal_separator: function (out, size) {
     var separator = Module.tarvelioDecimal;
