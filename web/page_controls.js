@@ -192,25 +192,32 @@ function soundComing(fraction) {
   }
 }
 
+// The window stands where the program put it: beside the strip the corner's controls may take
+// (placePageControls), which may be the black above it.
 function placeSoundComing() {
   var coming = document.getElementById('coming');
   var width = window.innerWidth, height = window.innerHeight;
   var captions = document.getElementById('captions').getAttribute('aria-pressed') === 'true';
-  // Where the window stands now: beside the strip the corner's controls may take.
-  var reserve = (Module.tarvelioReserve || [])[captions ? 1 : 0];
-  var place = windowOnPage(width, height, captions, reserve);
+  var kept = (Module.tarvelioReserve || [])[captions ? 1 : 0];
+  var place = windowOnPage(width, height, captions, kept);
   coming.className = '';
   coming.style.left = coming.style.top = '';
   var w = coming.offsetWidth, h = coming.offsetHeight;
+  var corner = document.getElementById('corner').getBoundingClientRect();
+  function clear(left, top) {  // of the corner's controls, where they show
+    return corner.width === 0 || left + w + 8 <= corner.left || top >= corner.bottom + 8 ||
+      top + h + 8 <= corner.top;
+  }
+  var spots = [];
   if (place.below >= h + 16) {
-    coming.style.left = Math.round((width - w) / 2) + 'px';
-    coming.style.top = Math.round(height - place.below + (place.below - h) / 2) + 'px';
-  } else if (place.above >= h + 16) {
-    coming.style.left = '8px';
-    coming.style.top = Math.round((place.above - h) / 2) + 'px';
-  } else if (place.side >= w + 16) {
-    coming.style.left = Math.round((place.side - w) / 2) + 'px';
-    coming.style.top = Math.round(place.above + 8) + 'px';
+    spots.push([(width - w) / 2, height - place.below + (place.below - h) / 2]);
+  }
+  if (place.above >= h + 16) spots.push([8, (place.above - h) / 2]);
+  if (place.side >= w + 16) spots.push([(place.side - w) / 2, place.above + 8]);
+  var spot = spots.filter(function (s) { return clear(s[0], s[1]); })[0];
+  if (spot) {
+    coming.style.left = Math.round(spot[0]) + 'px';
+    coming.style.top = Math.round(spot[1]) + 'px';
   } else {
     coming.className = 'unseen';
   }

@@ -92,23 +92,25 @@ self.addEventListener('message', function (event) {
 });
 
 // Cache first: the files of one build never change under its name. What is missing is fetched
-// and kept when it is this build's.
+// and kept when it is this build's. It goes to the page as it comes (the recording plays while
+// it downloads), so its digest is known only at its end: it is asked of the server past the
+// browser's cache, whose copy may be another build's, and kept once it has all come.
 self.addEventListener('fetch', function (event) {
   var request = event.request;
   if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
-  event.respondWith(caches.open(CACHE).then(function (cache) {
+  var answer = caches.open(CACHE).then(function (cache) {
     return cache.match(request, {ignoreSearch: true}).then(function (hit) {
-      if (hit) return hit;
-      if (!FILES[siteName(request.url)]) {
-        return fetch(request).then(function (response) {
-          if (response.ok) cache.put(request, response.clone());
-          return response;
-        });
-      }
-      return fetchOwn(request.url).then(function (got) {
-        if (got.own) cache.put(request, got.response.clone());
-        return got.response;
+      if (hit) return {response: hit, kept: null};
+      var want = FILES[siteName(request.url)];
+      var asked = want ? fetch(request.url, {cache: 'no-cache'}) : fetch(request);
+      return asked.then(function (response) {
+        var copy = response.clone();
+        return {response: response, kept: mine(copy, want).then(function (own) {
+          if (own) return cache.put(request, copy);
+        }).catch(function () {})};
       });
     });
-  }));
+  });
+  event.respondWith(answer.then(function (got) { return got.response; }));
+  event.waitUntil(answer.then(function (got) { return got.kept; }, function () {}));
 });

@@ -84,6 +84,13 @@ def window_area(driver):
     return driver.execute_script(AREA + "return area;")
 
 
+def recording_arrived(driver):
+    """When the page had the recording, on its clock; None while it is coming."""
+    return driver.execute_script(
+        "const e = performance.getEntriesByType('resource').find((e) => e.name.endsWith('/komentar.tvpk'));"
+        "return e ? e.responseEnd : null;")
+
+
 def region(image, x, y, w, h):
     width, _, rgb = image
     return b"".join(rgb[((y + row) * width + x) * 3 : ((y + row) * width + x + w) * 3] for row in range(h))

@@ -246,6 +246,14 @@ def dotted(image, rect):
     return black >= 0.9 * len(dots)
 
 
+# How many of the page's items a Tab stops at: the program's own (web_access.js) and the
+# corner's controls, as many as show at this page's size.
+TAB_STOPS = """
+return Array.from(document.querySelectorAll('a[href], button, input, [tabindex]')).filter(
+  (e) => e.tabIndex >= 0 && !e.disabled && e.getClientRects().length > 0).length;
+"""
+
+
 def one_focus(engine, url, ui, what):
     """Seeded random chains of clicks on the slider and the commentary's buttons, Tabs and Home,
     each in one chain of actions: the focus may come from the page's items and from the canvas's
@@ -258,12 +266,14 @@ def one_focus(engine, url, ui, what):
               "play": ui.play_point, "stop": ui.stop_point}
     # Headless Firefox's window is not the focused one until the focus has left the page for
     # the browser's own controls and a click has brought it back: until then the page hears no
-    # focus events at all (found with five Tabs in one chain).
+    # focus events at all (found with one Tab more than the page has stops, in one chain; the
+    # first such chain after the browser starts may not do it).
     for _ in range(3):
         browser.load(engine, url)
         if engine.execute_script("return document.hasFocus();"):
             break
-        engine.chain([("key", "Tab")] * 5 + [("key", "Home"), ("click", 2, 2)])
+        stops = engine.execute_script(TAB_STOPS)
+        engine.chain([("key", "Tab")] * (stops + 1) + [("key", "Home"), ("click", 2, 2)])
         time.sleep(0.3)
     check(engine.execute_script("return document.hasFocus();"),
           f"{what}: the page never had the focus for the chains of clicks and keys")

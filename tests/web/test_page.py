@@ -29,7 +29,7 @@ sys.path[:0] = [HERE, os.path.dirname(HERE)]  # the browser helpers beside it, a
 from browser import (FIRST_FRAME, FRAME_SHOWN, GUIDE_IN_FILE, GUIDES, PAGE_WIDTH, PAGE_HEIGHT,  # noqa: E402
                      WIDTH, HEIGHT, HeldServer, canvas_rgb, check, click, first_heard,
                      guide_heading, language, load, native_render, page_frame, pixels_off, run,
-                     serve, site_handler, text_of, wait_for)
+                     recording_arrived, serve, site_handler, text_of, wait_for)
 from common import layout  # noqa: E402
 from common.images import write_ppm  # noqa: E402
 from common.screens import differing_pixels, render  # noqa: E402
@@ -823,6 +823,77 @@ class CountingServer(HeldServer):
         return sum(1 for p, code in self.answered if p == path and code == 200)
 
 
+class SlowRecordingServer(HeldServer):
+    """The site, with the recording sent in parts over about three seconds once `slow` is set:
+    a school's link as the server sees it, whoever asks (the page or its service worker)."""
+
+    def __init__(self, site):
+        super().__init__()
+        self.slow = threading.Event()
+        owner = self
+
+        class Handler(site_handler(site)):
+            def copyfile(self, source, destination):
+                if not (owner.slow.is_set() and self.path.split("?")[0].endswith("/komentar.tvpk")):
+                    return super().copyfile(source, destination)
+                while part := source.read(32768):
+                    destination.write(part)
+                    destination.flush()
+                    time.sleep(0.12)
+
+        self.serve(Handler)
+
+
+KEPT_RECORDING = ("return window.recordingKept !== undefined ? window.recordingKept :"
+                  " (caches.match('komentar.tvpk').then((r) => { window.recordingKept = !!r; }),"
+                  " undefined);")
+
+
+def streams_through_worker(driver, site, ui):
+    """A later visit, the service worker in charge, whose cache lacks the recording (the first
+    visit left before it had all come): the recording comes over a slow link through the worker,
+    and a tap on the commentary is heard before it has all come; once it has, the worker keeps
+    it."""
+    server = SlowRecordingServer(site)
+    url = server.base + "/index.html"
+    driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": False})
+
+    def kept():
+        driver.execute_script("delete window.recordingKept;")
+        wait_for(lambda: driver.execute_script(KEPT_RECORDING) is not None, 2)
+        return driver.execute_script(KEPT_RECORDING) is True
+    try:
+        load(driver, url)
+        check(wait_for(kept, 15), "the service worker did not keep the recording")
+        driver.execute_script(
+            "caches.keys().then((names) => Promise.all(names.map((n) => caches.open(n)"
+            ".then((c) => c.delete('komentar.tvpk'))))).then(() => { window.forgot = true; });")
+        check(wait_for(lambda: driver.execute_script("return window.forgot === true;"), 5),
+              "the worker's cache did not let the recording go")
+        driver.execute_cdp_cmd("Network.clearBrowserCache", {})
+        server.slow.set()
+        load(driver, url)
+        controlled = driver.execute_script("return Boolean(navigator.serviceWorker.controller);")
+        check(controlled and recording_arrived(driver) is None,
+              f"the later visit: worker in charge {controlled}, the recording came at "
+              f"{recording_arrived(driver)} ms before the tap")
+        click(driver, *ui.play_point)
+        heard = wait_for(lambda: driver.execute_script("return window.firstHeard !== undefined;"), 10)
+        check(wait_for(lambda: recording_arrived(driver) is not None, 20),
+              "through the worker the recording never came")
+        arrived, sounded = recording_arrived(driver), driver.execute_script("return window.firstHeard;")
+        if heard and arrived is not None:
+            print(f"test_page: through the worker, heard {arrived - sounded:.0f} ms before the "
+                  "recording had all come")
+        check(heard and arrived is not None and sounded < arrived,
+              f"through the worker the commentary was heard at {sounded} ms, the recording came at "
+              f"{arrived} ms")
+        click(driver, *ui.stop_point)
+        check(wait_for(kept, 10), "the worker did not keep the recording it passed on")
+    finally:
+        server.close()
+
+
 def new_build_reaches_the_page(driver, site):
     """On a server that sends no Cache-Control, files weeks old: a class has the page's build
     kept by its service worker, then a new build is put on the server. The browser's cache holds
@@ -924,6 +995,7 @@ def page_around(driver, base, args):
     notices_in_single_file(driver, args.site, args.shots)
     teachers_guide(driver, base, args.site, args.shots)
     installable_offline(driver, args.site, layout.load(args.render_screen), args.shots)
+    streams_through_worker(driver, args.site, layout.load(args.render_screen))
     new_build_reaches_the_page(driver, args.site)
     new_build_without_worker(driver, args.site)
 

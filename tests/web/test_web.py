@@ -20,7 +20,7 @@ sys.path[:0] = [os.path.dirname(os.path.abspath(__file__))]  # the browser helpe
 from browser import (FRAME_SHOWN, PAGE_HEIGHT, PAGE_WIDTH, WIDTH, HEIGHT, FIRST_FRAME,  # noqa: E402
                      HeldServer, canvas_rgb, check, click, compare_with_native, first_heard, load,
                      mouse, native_render, page_at, page_frame, pixels_off, places_off, readouts,
-                     region, run, site_handler, wait_for, window_area)
+                     recording_arrived, region, run, site_handler, wait_for, window_area)
 from common import layout  # noqa: E402
 from common.sound import heard_against, wave_samples  # noqa: E402
 
@@ -204,13 +204,6 @@ def first_visit_on_slow_link(driver, url):
     return drawn and recording_arrived(driver) is None
 
 
-def recording_arrived(driver):
-    """When the page had the recording, on its clock; None while it is coming."""
-    return driver.execute_script(
-        "const e = performance.getEntriesByType('resource').find((e) => e.name.endsWith('/komentar.tvpk'));"
-        "return e ? e.responseEnd : null;")
-
-
 def commentary_before_its_recording(driver, url, ui, recording):
     """On a first visit over a slow link the recording comes after the first frame. A tap on the
     commentary before it has come readies the audio within the tap and plays the recording, sample
@@ -287,15 +280,17 @@ def commentary_as_it_comes(driver, url, ui, recording):
     """On a first visit over a school's Wi-Fi the commentary plays as its recording comes: a tap
     right after the first frame is heard before the recording has all come, and the whole
     recording plays sample for sample, with no gap. Until it sounds the page says that it is
-    coming, in a live region and in the black around the window, whose pixels stay as they were.
+    coming, in a live region and in the black around the window (here above it: the strip the
+    corner's controls take moves it down), never over it nor over those controls, while the
+    window's pixels stay as they were.
     Once it has ended, and after a stop, the audio context rests; the next tap wakes it."""
-    # A page taller than the window, which leaves black above and below it. The strip the page
-    # keeps for its controls at the top (the black above is too low for them) moves the window
-    # down: it stands centred in the rest, at scale 1.
+    # A page taller than the window, which leaves black below it (and above), no wider than it:
+    # the corner's controls take a strip at the top, which moves the window down.
     width, height = WIDTH, HEIGHT + 100
     driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                            {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
     first_visits(driver, True)
+    at = lambda point: (point[0] + left, point[1] + top)
     sounding = [round(s * 32768) for s in recording]
     sounding = sounding[next(i for i, s in enumerate(sounding) if s != 0):]
     try:
@@ -303,9 +298,8 @@ def commentary_as_it_comes(driver, url, ui, recording):
         driver.execute_cdp_cmd("Network.emulateNetworkConditions", SCHOOL_WIFI)
         driver.get(url)
         check(wait_for(lambda: driver.execute_script(FRAME_SHOWN), 60), "on the school's Wi-Fi no first frame")
-        _, area_top, _, area_height = window_area(driver)
-        top = area_top + (area_height - HEIGHT) // 2
-        at = lambda point: (point[0], point[1] + top)
+        area_left, area_top, area_width, area_height = window_area(driver)
+        left, top = area_left + (area_width - WIDTH) // 2, area_top + (area_height - HEIGHT) // 2
         mouse(driver, "mouseMoved", *at(ui.play_point))
         time.sleep(0.2)
         before = canvas_rgb(driver)
@@ -321,15 +315,20 @@ def commentary_as_it_comes(driver, url, ui, recording):
         check(heard_yet or (shown and said[0] in ("Komentář se načítá…", "The commentary is loading…")
                             and said[1] == "status"),
               f"while the recording comes the page says {said[0]!r} as {said[1]}, shown: {said[2]}")
-        left, high, right, low = said[3]
-        check(heard_yet or high >= top + HEIGHT or low <= top,
-              f"the status of the coming sound stands at {said[3]}, over the window at y {top}-{top + HEIGHT}")
+        corner = driver.execute_script(
+            "const r = document.getElementById('corner').getBoundingClientRect();"
+            "return [r.left, r.top, r.right, r.bottom];")
+        apart = lambda a, b: a[2] <= b[0] or b[2] <= a[0] or a[3] <= b[1] or b[3] <= a[1]
+        window = [left, top, left + WIDTH, top + HEIGHT]
+        check(heard_yet or (apart(said[3], window) and apart(said[3], corner)),
+              f"the status of the coming sound stands at {said[3]}, over the window at {window} "
+              f"or the corner's controls at {corner}")
         if shown and not heard_yet:
             check(canvas_rgb(driver) == before, "while the recording comes the canvas changed")
         check(wait_for(lambda: driver.execute_script("return window.firstHeard !== undefined;"), 10),
               "on the school's Wi-Fi the commentary made no sound")
         sounded, arrived = driver.execute_script("return window.firstHeard;"), recording_arrived(driver)
-        check(arrived is None or sounded < arrived,
+        check(sounded is None or arrived is None or sounded < arrived,  # no sound: failed above
               f"on the school's Wi-Fi the commentary was heard at {sounded} ms, after it had all come at {arrived}")
         check(driver.execute_script(COMING)[0] == "", "once the commentary sounds the page still says it is coming")
         if sounded is not None:
