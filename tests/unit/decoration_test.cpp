@@ -85,7 +85,7 @@ TEST_F(Decoration, DashedMarksLieOverTheBars) {
       EXPECT_EQ(c.Pixel(x, 425), kWindow);
     }
     // In a gap over the Fe bar its fill shows through.
-    EXPECT_EQ(c.Pixel(345, 100), vcl::ToXrgb(tarvelio::kMaterials[0].barColor));
+    EXPECT_EQ(c.Pixel(345, 100), vcl::ToXrgb(vcl::TColor{tarvelio::kMaterials[0].barColor}));
   }
 }
 
@@ -93,7 +93,7 @@ TEST_F(Decoration, DetailBarsCoverTheFrameEdgeAndNeverReachTheLastMark) {
   Press(vcl::Key::End);
   const Canvas c = Paint();
   for (int row = 0; row < 6; ++row) {
-    const Xrgb fill = vcl::ToXrgb(tarvelio::kMaterials[row].barColor);
+    const Xrgb fill = vcl::ToXrgb(vcl::TColor{tarvelio::kMaterials[row].barColor});
     EXPECT_EQ(c.Pixel(313, RowTops()[row] + 15), fill);
     EXPECT_EQ(c.Pixel(312, RowTops()[row] + 15), kBlack);
   }

@@ -155,7 +155,7 @@ TEST(FontDraw, MeasuredWidthIsWhereTheNextTextStarts) {
 }
 
 TEST(FontDraw, PaintsInTheFontColour) {
-  const TColor red = 0x0000FF;  // TColor keeps red in the low byte
+  const TColor red{0x0000FF};  // TColor keeps red in the low byte
   Canvas canvas(60, 30, 0xFFFFFF);
   DrawText(canvas, {2, 2}, Font("Arial Narrow", 21, red), "Měď");
   bool solid = false;

@@ -56,7 +56,7 @@ TEST(ScaledMainWindow, BarsOutlinesAndMarksScaleEdgeByEdge) {
         SCOPED_TRACE(std::string(kMaterials[row].key) + " at " + std::to_string(t) + " °C, scale " +
                      std::to_string(s));
         const tarvelio::RodState rod = tarvelio::ComputeRod(kMaterials[row], t);
-        const Xrgb fill = vcl::ToXrgb(kMaterials[row].barColor);
+        const Xrgb fill = vcl::ToXrgb(vcl::TColor{kMaterials[row].barColor});
         const int mid = ScaleEdge(RowTops()[row] + 15, s);
         struct Bar {
           int left, width, mark;
