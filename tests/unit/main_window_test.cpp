@@ -23,7 +23,7 @@ using vcl::MouseButton;
 using vcl::Xrgb;
 
 constexpr Xrgb kWindow = kWindowColour;
-constexpr Xrgb kBlack = 0x000000;
+constexpr Xrgb kBlack{0x000000};
 
 class MainWindow : public MainWindowFixture {
  protected:
