@@ -84,18 +84,18 @@ void TForm1::DeclarePublished(vcl::Publisher& p) {
 }
 
 void TForm1::FormCreate(TObject*) {
-  aFe->SetBrushColor(kMaterials[0].barColor);
-  aCu->SetBrushColor(kMaterials[1].barColor);
-  aZn->SetBrushColor(kMaterials[2].barColor);
-  aPb->SetBrushColor(kMaterials[3].barColor);
-  aCuZn->SetBrushColor(kMaterials[4].barColor);
-  aAl->SetBrushColor(kMaterials[5].barColor);
-  bFe->SetBrushColor(kMaterials[0].barColor);
-  bCu->SetBrushColor(kMaterials[1].barColor);
-  bZn->SetBrushColor(kMaterials[2].barColor);
-  bPb->SetBrushColor(kMaterials[3].barColor);
-  bCuZn->SetBrushColor(kMaterials[4].barColor);
-  bAl->SetBrushColor(kMaterials[5].barColor);
+  aFe->SetBrushColor(vcl::TColor{kMaterials[0].barColor});
+  aCu->SetBrushColor(vcl::TColor{kMaterials[1].barColor});
+  aZn->SetBrushColor(vcl::TColor{kMaterials[2].barColor});
+  aPb->SetBrushColor(vcl::TColor{kMaterials[3].barColor});
+  aCuZn->SetBrushColor(vcl::TColor{kMaterials[4].barColor});
+  aAl->SetBrushColor(vcl::TColor{kMaterials[5].barColor});
+  bFe->SetBrushColor(vcl::TColor{kMaterials[0].barColor});
+  bCu->SetBrushColor(vcl::TColor{kMaterials[1].barColor});
+  bZn->SetBrushColor(vcl::TColor{kMaterials[2].barColor});
+  bPb->SetBrushColor(vcl::TColor{kMaterials[3].barColor});
+  bCuZn->SetBrushColor(vcl::TColor{kMaterials[4].barColor});
+  bAl->SetBrushColor(vcl::TColor{kMaterials[5].barColor});
   DoubleBuffered = true;
   SetColor(kWindowColor);
   // One degree is barely more than a pixel of travel: marks at the room temperature, freezing

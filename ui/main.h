@@ -44,7 +44,7 @@ class TForm1 : public vcl::TForm {
   void Image3Click(TObject* Sender);
   void Image4Click(TObject* Sender);
 
-  static constexpr vcl::TColor kWindowColor = 0xEFF7F7;
+  static constexpr vcl::TColor kWindowColor{0xEFF7F7};
 
  protected:
   void DeclarePublished(vcl::Publisher& publisher) override;

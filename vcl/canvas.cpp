@@ -9,7 +9,7 @@ Canvas::Canvas(int width, int height, Xrgb fill)
       clip_{0, 0, width_, height_} {}
 
 Xrgb Canvas::Pixel(int x, int y) const {
-  if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return Xrgb{};
   return pixels_[static_cast<std::size_t>(y) * width_ + x];
 }
 
@@ -53,8 +53,8 @@ void Canvas::BlendPixel(int x, int y, Xrgb colour, unsigned coverage) {
   const auto mix = [coverage](unsigned a, unsigned b) {
     return (a * coverage + b * (255 - coverage) + 127) / 255;
   };
-  dst = MakeXrgb(mix((colour >> 16) & 0xFF, (dst >> 16) & 0xFF),
-                 mix((colour >> 8) & 0xFF, (dst >> 8) & 0xFF), mix(colour & 0xFF, dst & 0xFF));
+  dst = MakeXrgb(mix(colour.Red(), dst.Red()), mix(colour.Green(), dst.Green()),
+                 mix(colour.Blue(), dst.Blue()));
 }
 
 }  // namespace vcl

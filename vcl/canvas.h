@@ -13,7 +13,7 @@ namespace vcl {
 // paint through a Painter, which places and scales their design coordinates onto it.
 class Canvas {
  public:
-  Canvas(int width, int height, Xrgb fill = 0);
+  Canvas(int width, int height, Xrgb fill = {});
 
   int Width() const { return width_; }
   int Height() const { return height_; }

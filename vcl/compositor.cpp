@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 namespace vcl {
 
@@ -63,7 +65,8 @@ namespace {
 using Order = platform::PixelBuffer::Order;
 
 // The bytes R, G, B, 255 as one value in this machine's byte order.
-constexpr std::uint32_t ToRgba(Xrgb p) {
+constexpr std::uint32_t ToRgba(Xrgb pixel) {
+  const std::uint32_t p = pixel.value;
   if constexpr (std::endian::native == std::endian::little) {
     return 0xFF000000U | ((p & 0xFFU) << 16) | (p & 0xFF00U) | ((p >> 16) & 0xFFU);
   } else {
@@ -78,11 +81,16 @@ std::uint32_t* At(const platform::PixelBuffer& screen, int x, int y) {
 }
 
 void Fill(const platform::PixelBuffer& screen, const Rect& area, Xrgb colour) {
-  const std::uint32_t value = screen.order == Order::Rgba ? ToRgba(colour) : colour;
+  const std::uint32_t value = screen.order == Order::Rgba ? ToRgba(colour) : colour.value;
   for (int y = area.top; y < area.Bottom(); ++y) {
     std::fill(At(screen, area.left, y), At(screen, area.Right(), y), value);
   }
 }
+
+// A pixel is its one 32-bit value and nothing else, so a canvas's rows are copied into the
+// platform's buffers, and lent as one, as the values they hold.
+static_assert(sizeof(Xrgb) == sizeof(std::uint32_t) && std::is_standard_layout_v<Xrgb> &&
+              std::is_trivially_copyable_v<Xrgb>);
 
 // `area` in screen coordinates, from the canvas placed with its top left corner at `at`. Pixels
 // for a page's canvas are converted as they are copied, so the page needs no buffer of its own
@@ -97,7 +105,7 @@ void Copy(const platform::PixelBuffer& screen, const Rect& area, const Canvas& c
     if (screen.order == Order::Rgba) {
       std::transform(from, from + source.width, to, ToRgba);
     } else {
-      std::copy(from, from + source.width, to);
+      std::memcpy(to, from, static_cast<std::size_t>(source.width) * sizeof(Xrgb));
     }
   }
 }
@@ -121,7 +129,8 @@ void Compose(const platform::PixelBuffer& screen, std::span<const Layer> layers,
 }
 
 platform::PixelBuffer PixelsOf(Canvas& canvas) {
-  return {canvas.MutableData(), canvas.Width(), canvas.Height(), canvas.Width()};
+  return {reinterpret_cast<std::uint32_t*>(canvas.MutableData()), canvas.Width(), canvas.Height(),
+          canvas.Width()};
 }
 
 }  // namespace vcl

@@ -16,7 +16,7 @@ namespace vcl {
 struct Layer {
   Rect bounds;
   const Canvas* canvas = nullptr;
-  Xrgb fill = 0;
+  Xrgb fill;
 };
 
 // A screen area that one layer alone shows.

@@ -35,9 +35,9 @@ void CheckOneOf(std::string_view name, std::string_view what,
 }
 
 const EnumName<TColor> kColours[] = {
-    {"clBlack", clBlack},     {"clWhite", clWhite},   {"clWindowText", clWindowText},
-    {"clBtnFace", clBtnFace}, {"clInfoBk", clInfoBk}, {"clRed", 0x0000FF},
-    {"clGray", 0x808080},     {"clSilver", 0xC0C0C0},
+    {"clBlack", clBlack},         {"clWhite", clWhite},           {"clWindowText", clWindowText},
+    {"clBtnFace", clBtnFace},     {"clInfoBk", clInfoBk},         {"clRed", TColor{0x0000FF}},
+    {"clGray", TColor{0x808080}}, {"clSilver", TColor{0xC0C0C0}},
 };
 
 const EnumName<TCursor> kCursors[] = {

@@ -49,9 +49,9 @@ Bitmap ResampleAreaAverage(const Bitmap& source, int width, int height) {
       std::array<std::int64_t, 3> sum{};
       for (const Tap& tap : columns[static_cast<std::size_t>(x)]) {
         const Xrgb p = source.At(tap.index, y);
-        sum[0] += ((p >> 16) & 0xFF) * tap.weight;
-        sum[1] += ((p >> 8) & 0xFF) * tap.weight;
-        sum[2] += (p & 0xFF) * tap.weight;
+        sum[0] += p.Red() * tap.weight;
+        sum[1] += p.Green() * tap.weight;
+        sum[2] += p.Blue() * tap.weight;
       }
       across[static_cast<std::size_t>(y) * width + x] = sum;
     }

@@ -211,13 +211,13 @@ std::vector<Layer> WindowServer::Layers() const {
   for (const TForm* form : zOrder_) {
     const Rect bounds = BoundsOf(*form);
     const Canvas* frame = FrameOf(*form);
-    layers.push_back({bounds, frame, frame == nullptr ? ToXrgb(form->Color()) : 0});
+    layers.push_back({bounds, frame, frame == nullptr ? ToXrgb(form->Color()) : Xrgb{}});
   }
   // Above every form: it lies on the black beside the window, where a click still reaches the
   // form below.
   const Rect band = captions_.Bounds();
   if (const Canvas* caption = captions_.Frame(band)) {
-    layers.push_back({band, caption, 0});
+    layers.push_back({band, caption, Xrgb{}});
   }
   return layers;
 }
@@ -275,7 +275,7 @@ void WindowServer::PaintForms() {
       // The backdrop's colour, where the surface can show it by itself, is neither composed nor
       // sent: on a large screen most of the first frame.
       if (!layers.empty() && layers.front().canvas == nullptr &&
-          platform::SetSurfaceBackground(layers.front().fill)) {
+          platform::SetSurfaceBackground(layers.front().fill.value)) {
         background_ = layers.front().fill;
       }
       // The server keeps nothing drawn into a window before it is mapped: map first, then the

@@ -38,8 +38,8 @@ bool WritePpm(const vcl::Canvas& canvas, const char* path) {
   for (int y = 0; y < canvas.Height(); ++y) {
     for (int x = 0; x < canvas.Width(); ++x) {
       const vcl::Xrgb p = canvas.Pixel(x, y);
-      const char rgb[] = {static_cast<char>(p >> 16), static_cast<char>(p >> 8),
-                          static_cast<char>(p)};
+      const char rgb[] = {static_cast<char>(p.value >> 16), static_cast<char>(p.value >> 8),
+                          static_cast<char>(p.value)};
       out.write(rgb, 3);
     }
   }

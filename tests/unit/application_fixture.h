@@ -72,7 +72,8 @@ class ApplicationFixture : public ::testing::Test {
   // The screen as the surface would show it, over a colour nothing draws.
   vcl::Canvas Screen() {
     app.Server().PaintForms();
-    vcl::Canvas screen(app.Server().Screen().width, app.Server().Screen().height, 0x123456);
+    vcl::Canvas screen(app.Server().Screen().width, app.Server().Screen().height,
+                       vcl::Xrgb{0x123456});
     app.Server().ComposeScreen(screen);
     return screen;
   }

@@ -126,8 +126,8 @@ TEST(AssetsBitmap, CloseIconMatchesItsPixelTable) {
   // The stored 5-bit channels are the table's colours before widening.
   const auto colour = [](char c) -> std::array<int, 3> {
     const vcl::Xrgb rgb = CloseIconColour(c);
-    return {static_cast<int>(rgb >> 19 & 31), static_cast<int>(rgb >> 11 & 31),
-            static_cast<int>(rgb >> 3 & 31)};
+    return {static_cast<int>(rgb.value >> 19 & 31), static_cast<int>(rgb.value >> 11 & 31),
+            static_cast<int>(rgb.value >> 3 & 31)};
   };
   Bytes bmp = Resource("zavrit.bmp");
   ASSERT_EQ(bmp.size(), 266u);

@@ -13,26 +13,26 @@ inline constexpr const char* kCloseIconRows[10] = {
 constexpr vcl::Xrgb CloseIconColour(char pixel) {
   switch (pixel) {
     case 'F':
-      return 0x737373;
+      return vcl::Xrgb{0x737373};
     case 'B':
-      return 0xF6F6EE;
+      return vcl::Xrgb{0xF6F6EE};
     case 'X':
-      return 0x7B7B7B;
+      return vcl::Xrgb{0x7B7B7B};
     case '1':
-      return 0xCDCDC5;
+      return vcl::Xrgb{0xCDCDC5};
     case '2':
-      return 0xD5D5CD;
+      return vcl::Xrgb{0xD5D5CD};
     case '3':
-      return 0xD5D5D5;
+      return vcl::Xrgb{0xD5D5D5};
     case '4':
-      return 0xDEDED5;
+      return vcl::Xrgb{0xDEDED5};
     case '5':
-      return 0xDEDEDE;
+      return vcl::Xrgb{0xDEDEDE};
     case '6':
-      return 0xE6E6DE;
+      return vcl::Xrgb{0xE6E6DE};
     case '7':
-      return 0x83837B;
+      return vcl::Xrgb{0x83837B};
     default:
-      return 0xFF00FF;  // not in the table: no pixel of the icon has it
+      return vcl::Xrgb{0xFF00FF};  // not in the table: no pixel of the icon has it
   }
 }

@@ -23,18 +23,18 @@ using vcl::Xrgb;
 using vcl::platform::Event;
 using vcl::platform::EventType;
 
-constexpr Xrgb kWindow = 0xF7F7EF;
-constexpr Xrgb kBlack = 0x000000;
+constexpr Xrgb kWindow{0xF7F7EF};
+constexpr Xrgb kBlack{0x000000};
 
 // Layers are split so that every pixel comes from the topmost layer over it, once.
 TEST(Compositor, EachPixelComesOnceFromTheTopmostLayer) {
-  Canvas picture(4, 3, 0x123456);
-  picture.FillRect({0, 0, 1, 1}, 0xABCDEF);
+  Canvas picture(4, 3, Xrgb{0x123456});
+  picture.FillRect({0, 0, 1, 1}, Xrgb{0xABCDEF});
   const vcl::Layer layers[] = {
-      {{0, 0, 10, 8}, nullptr, 0x000000},   // a backdrop
-      {{2, 2, 4, 3}, &picture, 0},          // a window on it
-      {{5, 1, 3, 3}, nullptr, 0x00FF00},    // overlapping the window's right edge
-      {{20, 20, 5, 5}, nullptr, 0xFF0000},  // off the area
+      {{0, 0, 10, 8}, nullptr, Xrgb{0x000000}},   // a backdrop
+      {{2, 2, 4, 3}, &picture, Xrgb{0}},          // a window on it
+      {{5, 1, 3, 3}, nullptr, Xrgb{0x00FF00}},    // overlapping the window's right edge
+      {{20, 20, 5, 5}, nullptr, Xrgb{0xFF0000}},  // off the area
   };
   const Rect area{1, 1, 8, 6};
   int covered = 0;
@@ -52,7 +52,7 @@ TEST(Compositor, EachPixelComesOnceFromTheTopmostLayer) {
     for (int x = area.left; x < area.Right(); ++x) EXPECT_EQ(hits[y][x], 1) << x << "," << y;
   }
 
-  Canvas screen(10, 8, 0x777777);
+  Canvas screen(10, 8, Xrgb{0x777777});
   const Rect areas[] = {area};
   vcl::Compose(vcl::PixelsOf(screen), layers, areas);
   struct Case {
@@ -73,9 +73,10 @@ TEST(Compositor, EachPixelComesOnceFromTheTopmostLayer) {
 // screen, every pixel holds the layer's colour in those bytes, opaque, and nothing past a row's
 // end is written.
 TEST(Compositor, ComposesInTheCanvasByteOrderWhereThePlatformAsksForIt) {
-  Canvas picture(4, 3, 0x123456);
-  picture.FillRect({1, 1, 2, 1}, 0xFF8001);
-  const vcl::Layer layers[] = {{{0, 0, 10, 8}, nullptr, 0x0A0B0C}, {{2, 2, 4, 3}, &picture, 0}};
+  Canvas picture(4, 3, Xrgb{0x123456});
+  picture.FillRect({1, 1, 2, 1}, Xrgb{0xFF8001});
+  const vcl::Layer layers[] = {{{0, 0, 10, 8}, nullptr, Xrgb{0x0A0B0C}},
+                               {{2, 2, 4, 3}, &picture, Xrgb{0}}};
   const Rect whole[] = {{0, 0, 10, 8}};
   Canvas expected(10, 8);
   vcl::Compose(vcl::PixelsOf(expected), layers, whole);
@@ -95,14 +96,14 @@ TEST(Compositor, ComposesInTheCanvasByteOrderWhereThePlatformAsksForIt) {
       std::array<unsigned char, 4> bytes{};
       std::memcpy(bytes.data(), &value, bytes.size());
       const Xrgb want = expected.Pixel(x, y);
-      const std::array<unsigned char, 4> wantBytes{static_cast<unsigned char>(want >> 16),
-                                                   static_cast<unsigned char>(want >> 8),
-                                                   static_cast<unsigned char>(want), 0xFF};
+      const std::array<unsigned char, 4> wantBytes{static_cast<unsigned char>(want.value >> 16),
+                                                   static_cast<unsigned char>(want.value >> 8),
+                                                   static_cast<unsigned char>(want.value), 0xFF};
       EXPECT_EQ(bytes, wantBytes) << x << "," << y;
     }
   }
-  EXPECT_EQ(expected.Pixel(3, 3), 0xFF8001);  // the picture's own colours are among them
-  EXPECT_EQ(expected.Pixel(0, 0), 0x0A0B0C);
+  EXPECT_EQ(expected.Pixel(3, 3), Xrgb{0xFF8001});  // the picture's own colours are among them
+  EXPECT_EQ(expected.Pixel(0, 0), Xrgb{0x0A0B0C});
 }
 
 // The page composes an area a band of rows at a time into a buffer as small as the band, whose
@@ -110,17 +111,17 @@ TEST(Compositor, ComposesInTheCanvasByteOrderWhereThePlatformAsksForIt) {
 // the area as composed whole, for bands cut through the picture and the layer over it, and
 // nothing is written past a band's buffer.
 TEST(Compositor, ComposesAnAreaBandByBandAsWhole) {
-  Canvas picture(5, 4, 0x123456);
-  picture.FillRect({1, 1, 3, 2}, 0xFF8001);
-  const vcl::Layer layers[] = {{{0, 0, 12, 10}, nullptr, 0x0A0B0C},
-                               {{2, 3, 5, 4}, &picture, 0},
-                               {{5, 5, 4, 4}, nullptr, 0x00FF00}};
+  Canvas picture(5, 4, Xrgb{0x123456});
+  picture.FillRect({1, 1, 3, 2}, Xrgb{0xFF8001});
+  const vcl::Layer layers[] = {{{0, 0, 12, 10}, nullptr, Xrgb{0x0A0B0C}},
+                               {{2, 3, 5, 4}, &picture, Xrgb{0}},
+                               {{5, 5, 4, 4}, nullptr, Xrgb{0x00FF00}}};
   const Rect area{1, 2, 9, 7};
-  Canvas whole(12, 10, 0x777777);
+  Canvas whole(12, 10, Xrgb{0x777777});
   vcl::Compose(vcl::PixelsOf(whole), layers, std::span<const Rect>(&area, 1));
 
   for (const int rows : {1, 2, 3, 7}) {
-    Canvas banded(12, 10, 0x777777);
+    Canvas banded(12, 10, Xrgb{0x777777});
     for (int top = area.top; top < area.Bottom(); top += rows) {
       const Rect part{area.left, top, area.width, std::min(rows, area.Bottom() - top)};
       constexpr std::uint32_t kPast = 0xDEADBEEF;
@@ -136,7 +137,7 @@ TEST(Compositor, ComposesAnAreaBandByBandAsWhole) {
       EXPECT_EQ(band.back(), kPast) << "rows " << rows << " from " << top;
       for (int y = 0; y < part.height; ++y) {
         for (int x = 0; x < part.width; ++x) {
-          banded.FillRect({part.left + x, part.top + y, 1, 1}, band[y * part.width + x]);
+          banded.FillRect({part.left + x, part.top + y, 1, 1}, Xrgb{band[y * part.width + x]});
         }
       }
     }
@@ -147,8 +148,8 @@ TEST(Compositor, ComposesAnAreaBandByBandAsWhole) {
       }
     }
   }
-  EXPECT_EQ(whole.Pixel(3, 4), 0xFF8001);  // the bands crossed the picture's own colours
-  EXPECT_EQ(whole.Pixel(6, 6), 0x00FF00);
+  EXPECT_EQ(whole.Pixel(3, 4), Xrgb{0xFF8001});  // the bands crossed the picture's own colours
+  EXPECT_EQ(whole.Pixel(6, 6), Xrgb{0x00FF00});
 }
 
 // Where the surface shows a colour by itself (an X window's background), the parts that show
@@ -157,13 +158,13 @@ TEST(Compositor, ComposesAnAreaBandByBandAsWhole) {
 // pixel of the same colour is not), and the background under the other parts composed is the
 // screen composed whole.
 TEST(Compositor, LeavesThePartsOfTheBackgroundColourOutOfWhatItComposes) {
-  Canvas picture(4, 3, 0x123456);
+  Canvas picture(4, 3, Xrgb{0x123456});
   picture.FillRect({0, 0, 1, 1}, kBlack);
   const vcl::Layer layers[] = {
-      {{0, 0, 10, 8}, nullptr, kBlack},   // the backdrop
-      {{2, 2, 4, 3}, &picture, 0},        // a window with a black pixel of its own
-      {{5, 1, 3, 3}, nullptr, 0x00FF00},  // over the window's right edge
-      {{7, 5, 2, 2}, nullptr, kBlack},    // a black layer higher up
+      {{0, 0, 10, 8}, nullptr, kBlack},         // the backdrop
+      {{2, 2, 4, 3}, &picture, Xrgb{0}},        // a window with a black pixel of its own
+      {{5, 1, 3, 3}, nullptr, Xrgb{0x00FF00}},  // over the window's right edge
+      {{7, 5, 2, 2}, nullptr, kBlack},          // a black layer higher up
   };
   const Rect areas[] = {{1, 1, 8, 6}, {0, 7, 3, 1}};
   auto topmost = [&layers](int x, int y) {
@@ -173,7 +174,7 @@ TEST(Compositor, LeavesThePartsOfTheBackgroundColourOutOfWhatItComposes) {
     return static_cast<const vcl::Layer*>(nullptr);
   };
   for (const Xrgb background : {kBlack, Xrgb{0x00FF00}, Xrgb{0x123456}}) {
-    SCOPED_TRACE(background);
+    SCOPED_TRACE(background.value);
     const vcl::ColourSplit split = vcl::SplitOffColour(layers, areas, background);
     std::vector<std::vector<int>> plain(8, std::vector<int>(10, 0));
     std::vector<std::vector<int>> other(8, std::vector<int>(10, 0));
@@ -185,10 +186,10 @@ TEST(Compositor, LeavesThePartsOfTheBackgroundColourOutOfWhatItComposes) {
         }
       }
     }
-    Canvas shown(10, 8, 0x777777);
+    Canvas shown(10, 8, Xrgb{0x777777});
     for (const Rect& part : split.plain) shown.FillRect(part, background);
     vcl::Compose(vcl::PixelsOf(shown), layers, split.other);
-    Canvas whole(10, 8, 0x777777);
+    Canvas whole(10, 8, Xrgb{0x777777});
     vcl::Compose(vcl::PixelsOf(whole), layers, areas);
     for (int y = 0; y < 8; ++y) {
       for (int x = 0; x < 10; ++x) {
@@ -229,7 +230,7 @@ class Surface : public ApplicationFixture {
         const Xrgb want = inMain ? frame->Pixel(x - o.x, y - o.y) : kBlack;
         if (screen.Pixel(x, y) != want && ++wrong <= 3) {
           ADD_FAILURE() << "screen pixel " << x << "," << y << " is " << std::hex
-                        << screen.Pixel(x, y) << ", expected " << want;
+                        << screen.Pixel(x, y).value << ", expected " << want.value;
         }
       }
     }

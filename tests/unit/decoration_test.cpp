@@ -15,7 +15,7 @@ using vcl::Canvas;
 using vcl::Xrgb;
 
 constexpr Xrgb kWindow = kWindowColour;
-constexpr Xrgb kBlack = 0x000000;
+constexpr Xrgb kBlack{0x000000};
 
 class Decoration : public MainWindowFixture {
  protected:
@@ -40,7 +40,7 @@ TEST_F(Decoration, TitlePictureKeepsItsNaturalSize) {
   const vcl::TControl* title = form.FindControl("Image2");
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->BoundsRect(), (vcl::Rect{56, 16, 292, 25}));
-  EXPECT_EQ(Paint().Pixel(56 + 291, 16 + 24), 0xF6F6EEu);  // its background blends in
+  EXPECT_EQ(Paint().Pixel(56 + 291, 16 + 24), Xrgb{0xF6F6EE});  // its background blends in
 }
 
 TEST_F(Decoration, FrameAndReferenceLinesSitWhereTheyBelong) {
@@ -85,7 +85,7 @@ TEST_F(Decoration, DashedMarksLieOverTheBars) {
       EXPECT_EQ(c.Pixel(x, 425), kWindow);
     }
     // In a gap over the Fe bar its fill shows through.
-    EXPECT_EQ(c.Pixel(345, 100), vcl::ToXrgb(tarvelio::kMaterials[0].barColor));
+    EXPECT_EQ(c.Pixel(345, 100), vcl::ToXrgb(vcl::TColor{tarvelio::kMaterials[0].barColor}));
   }
 }
 
@@ -93,7 +93,7 @@ TEST_F(Decoration, DetailBarsCoverTheFrameEdgeAndNeverReachTheLastMark) {
   Press(vcl::Key::End);
   const Canvas c = Paint();
   for (int row = 0; row < 6; ++row) {
-    const Xrgb fill = vcl::ToXrgb(tarvelio::kMaterials[row].barColor);
+    const Xrgb fill = vcl::ToXrgb(vcl::TColor{tarvelio::kMaterials[row].barColor});
     EXPECT_EQ(c.Pixel(313, RowTops()[row] + 15), fill);
     EXPECT_EQ(c.Pixel(312, RowTops()[row] + 15), kBlack);
   }
@@ -115,7 +115,7 @@ TEST_F(Decoration, CommentaryButtonsTurnRedUnderThePointerAndBack) {
     EXPECT_EQ(b.button->BoundsRect(), (vcl::Rect{b.button->Left(), 560, b.width, 26}));
     const vcl::Bitmap& hovered = b.button->Picture.Graphic();
     int reddish = 0;
-    for (Xrgb p : hovered.pixels) reddish += ((p >> 16) & 0xFF) > ((p & 0xFF) + 80);
+    for (Xrgb p : hovered.pixels) reddish += ((p.value >> 16) & 0xFF) > ((p.value & 0xFF) + 80);
     EXPECT_GT(reddish, 20);
     form.PointerAt(vcl::Point{400, 300});
     EXPECT_EQ(b.button->BoundsRect(), (vcl::Rect{b.button->Left(), 560, b.width, 27}));

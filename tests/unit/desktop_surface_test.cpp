@@ -27,7 +27,7 @@ int DifferingPixels(SDL_Surface& surface, const vcl::Canvas& expected) {
     const auto* row = reinterpret_cast<const std::uint32_t*>(
         static_cast<const std::uint8_t*>(surface.pixels) + y * surface.pitch);
     for (int x = 0; x < surface.w; ++x) {
-      if ((row[x] & 0xFFFFFF) != expected.Pixel(x, y)) ++differing;
+      if ((row[x] & 0xFFFFFF) != expected.Pixel(x, y).value) ++differing;
     }
   }
   return differing;
@@ -61,10 +61,11 @@ TEST(DesktopSurface, HoldsWhatTheLayerComposesAtStartAndAfterAChange) {
       app.Server().PaintForms();  // only what changed goes to the surface
       ASSERT_EQ(Form1->teplota->Position(), 350);
     }
-    vcl::Canvas expected(app.Server().Screen().width, app.Server().Screen().height, 0x123456);
+    vcl::Canvas expected(app.Server().Screen().width, app.Server().Screen().height,
+                         vcl::Xrgb{0x123456});
     app.Server().ComposeScreen(expected);
     EXPECT_EQ(DifferingPixels(*surface, expected), 0);
-    EXPECT_EQ(expected.Pixel(Form1->Left, Form1->Top), 0xF7F7EF);
+    EXPECT_EQ(expected.Pixel(Form1->Left, Form1->Top), vcl::Xrgb{0xF7F7EF});
   }
   vcl::Application = saved;
   Form1 = nullptr;

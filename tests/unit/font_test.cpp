@@ -13,7 +13,7 @@
 namespace vcl {
 namespace {
 
-constexpr Xrgb kPaper = 0x00C0C8D0;
+constexpr Xrgb kPaper{0x00C0C8D0};
 
 TFont Font(const char* name, int height, TColor color = clBlack) {
   TFont font;
@@ -155,13 +155,13 @@ TEST(FontDraw, MeasuredWidthIsWhereTheNextTextStarts) {
 }
 
 TEST(FontDraw, PaintsInTheFontColour) {
-  const TColor red = 0x0000FF;  // TColor keeps red in the low byte
-  Canvas canvas(60, 30, 0xFFFFFF);
+  const TColor red{0x0000FF};  // TColor keeps red in the low byte
+  Canvas canvas(60, 30, Xrgb{0xFFFFFF});
   DrawText(canvas, {2, 2}, Font("Arial Narrow", 21, red), "Měď");
   bool solid = false;
   for (Xrgb p : Pixels(canvas)) {
-    EXPECT_EQ(p >> 16, 0xFFu);  // red on white keeps full red everywhere
-    solid |= p == 0xFF0000;
+    EXPECT_EQ(p.value >> 16, 0xFFu);  // red on white keeps full red everywhere
+    solid |= p == Xrgb{0xFF0000};
   }
   EXPECT_TRUE(solid);
 }

@@ -67,8 +67,8 @@ TEST(FormLoader, BuildsControlsBindsFieldsAndHandlers) {
   form.Load(kGood);
   ASSERT_NE(form.bar, nullptr);
   EXPECT_EQ(form.bar->BoundsRect(), (vcl::Rect{10, 5, 30, 20}));
-  EXPECT_EQ(form.bar->Brush.Color, 0x0000FFu);
-  EXPECT_EQ(form.Color(), 0xEFF7F7u);
+  EXPECT_EQ(form.bar->Brush.Color, vcl::TColor{0x0000FF});
+  EXPECT_EQ(form.Color(), vcl::TColor{0xEFF7F7});
   auto* caption = dynamic_cast<vcl::TLabel*>(form.FindControl("caption"));
   ASSERT_NE(caption, nullptr);
   EXPECT_EQ(caption->Font.height, 19);

@@ -21,15 +21,15 @@ using vcl::Painter;
 using vcl::Rect;
 using vcl::Xrgb;
 
-constexpr Xrgb kPaper = 0xFFFFFF;
+constexpr Xrgb kPaper{0xFFFFFF};
 constexpr double kScales[] = {1.0, 1.25, 1.5, 1.8, 2.0, 3.0};
 
 // The image shows whichever picture it holds now, at every scale: swapped in and back, or loaded
 // anew into the same field at the same size.
 TEST(ImagePicture, ShowsThePictureItHoldsNowAtEveryScale) {
-  constexpr Xrgb kRed = 0xFF0000;
-  constexpr Xrgb kBlue = 0x0000FF;
-  constexpr Xrgb kGreen = 0x00FF00;
+  constexpr Xrgb kRed{0xFF0000};
+  constexpr Xrgb kBlue{0x0000FF};
+  constexpr Xrgb kGreen{0x00FF00};
   const auto red = SolidBmp(4, 3, kRed);
   const auto blue = SolidBmp(4, 3, kBlue);
   const auto green = SolidBmp(4, 3, kGreen);
@@ -71,8 +71,8 @@ TEST(ImagePicture, ShowsThePictureItHoldsNowAtEveryScale) {
 
 // The version for the scale, or the next smaller one when it is missing or does not decode.
 TEST(ImagePicture, ScaledComesFromTheVersionForTheScale) {
-  const auto once = SolidBmp(4, 3, 0xFF0000);
-  const auto thrice = SolidBmp(12, 9, 0x00FF00);
+  const auto once = SolidBmp(4, 3, Xrgb{0xFF0000});
+  const auto thrice = SolidBmp(12, 9, Xrgb{0x00FF00});
   const std::vector<std::uint8_t> broken = {'B', 'M', 0, 0};
   vcl::TPicture picture;
   picture.LoadFromBytes(once);
@@ -89,7 +89,7 @@ TEST(ImagePicture, ScaledComesFromTheVersionForTheScale) {
     EXPECT_EQ(scaled.width, vcl::ScaleEdge(4, c.scale));
     EXPECT_EQ(scaled.pixels, std::vector<Xrgb>(scaled.pixels.size(), c.from));
   }
-  EXPECT_EQ(picture.Graphic().pixels, std::vector<Xrgb>(12, 0xFF0000));
+  EXPECT_EQ(picture.Graphic().pixels, std::vector<Xrgb>(12, Xrgb{0xFF0000}));
 }
 
 }  // namespace

@@ -18,8 +18,8 @@
 namespace {
 
 using vcl::Xrgb;
-constexpr Xrgb kOwn = 0xFF0000;    // each picture at its own size
-constexpr Xrgb kTwice = 0x00FF00;  // its version with twice the pixels
+constexpr Xrgb kOwn{0xFF0000};    // each picture at its own size
+constexpr Xrgb kTwice{0x00FF00};  // its version with twice the pixels
 
 class TProbeForm : public vcl::TForm {
  public:

@@ -15,7 +15,7 @@
 #include "vcl/form_description.h"
 #include "vcl/resources.h"
 
-constexpr vcl::Xrgb kWindowColour = 0xF7F7EF;
+constexpr vcl::Xrgb kWindowColour{0xF7F7EF};
 
 // The tops of the six bar rows (Fe, Cu, Zn, Pb, CuZn, Al) where the window description places
 // the overview bars: read from its text, not from the loaded form, so that a loader misplacing

@@ -23,7 +23,7 @@ using vcl::MouseButton;
 using vcl::Xrgb;
 
 constexpr Xrgb kWindow = kWindowColour;
-constexpr Xrgb kBlack = 0x000000;
+constexpr Xrgb kBlack{0x000000};
 
 class MainWindow : public MainWindowFixture {
  protected:
@@ -60,7 +60,7 @@ class MainWindow : public MainWindowFixture {
 };
 
 TEST_F(MainWindow, StartsWithTheLiteralCaptionsAndTheWindowColour) {
-  EXPECT_EQ(form.Color(), 0xEFF7F7u);
+  EXPECT_EQ(form.Color(), vcl::TColor{0xEFF7F7});
   EXPECT_TRUE(form.DoubleBuffered);
   EXPECT_EQ(form.ClientWidth(), 800);
   EXPECT_EQ(form.ClientHeight(), 600);
@@ -81,7 +81,7 @@ TEST_F(MainWindow, BarsEndBesideTheirReferenceMarksAtTwentyDegrees) {
   for (int row = 0; row < 6; ++row) {
     SCOPED_TRACE(kMaterials[row].key);
     const int mid = RowTops()[row] + 15;
-    const Xrgb fill = vcl::ToXrgb(kMaterials[row].barColor);
+    const Xrgb fill = vcl::ToXrgb(vcl::TColor{kMaterials[row].barColor});
     EXPECT_EQ(c.Pixel(55, mid), kWindow);
     EXPECT_EQ(c.Pixel(56, mid), kBlack);  // outline on the bar's own first column
     EXPECT_EQ(c.Pixel(200, RowTops()[row] + 1), fill);
@@ -135,7 +135,7 @@ TEST_F(MainWindow, BarWidthsAtTheEndsOfTheRangeArePainted) {
       const int last = 56 + end.overview[row] - 1;
       const int mid = RowTops()[row] + 15;
       EXPECT_EQ(c.Pixel(last, mid), kBlack) << kMaterials[row].key;
-      EXPECT_NE(c.Pixel(last + 1, mid), vcl::ToXrgb(kMaterials[row].barColor));
+      EXPECT_NE(c.Pixel(last + 1, mid), vcl::ToXrgb(vcl::TColor{kMaterials[row].barColor}));
       const int detailLast = 312 + Detail(row)->Width() - 1;
       EXPECT_EQ(c.Pixel(detailLast, RowTops()[row] + 1), kBlack) << kMaterials[row].key;
     }

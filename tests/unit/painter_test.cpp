@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "vcl/canvas.h"
@@ -19,10 +20,19 @@ using vcl::Point;
 using vcl::Rect;
 using vcl::Xrgb;
 
-constexpr Xrgb kPaper = 0xFFFFFF;
-constexpr Xrgb kInk = 0x123456;
+constexpr Xrgb kPaper{0xFFFFFF};
+constexpr Xrgb kInk{0x123456};
 constexpr vcl::BevelColours kBevel{0xF0F0F0, 0xFFFFFE, 0xA0A0A0, 0x696969};
 constexpr double kScales[] = {1.0, 1.25, 1.5, 1.8, 2.0, 3.0};
+
+// A colour (low byte red) handed to the canvas as a pixel (low byte blue), or back, would swap
+// red and blue on screen; neither way compiles, nor does a bare number pass for either: only
+// ToXrgb crosses.
+static_assert(!std::is_convertible_v<vcl::TColor, Xrgb>);
+static_assert(!std::is_convertible_v<Xrgb, vcl::TColor>);
+static_assert(!std::is_convertible_v<std::uint32_t, Xrgb>);
+static_assert(!std::is_convertible_v<std::uint32_t, vcl::TColor>);
+static_assert(vcl::ToXrgb(vcl::TColor{0x0000FF}) == Xrgb{0xFF0000});
 
 // The canvas as rows of letters: '.' paper, '#' ink, and the bevel's f(ace), l(ight), s(hadow)
 // and d(ark); '?' anything else.

@@ -119,7 +119,7 @@ TEST(PictureDecodersBmp, DecodesSupportedLayoutsExactly) {
        Bmp(2, 2, 16, kBitfields, Concat({Row16({kFrame, kStroke}), Row16({kWindow, kEdge})}), k555),
        2,
        2,
-       {0xF6F6EE, 0xCDCDC5, 0x737373, 0x7B7B7B}},
+       {Xrgb{0xF6F6EE}, Xrgb{0xCDCDC5}, Xrgb{0x737373}, Xrgb{0x7B7B7B}}},
       {"16-bit plain 5-5-5 with row padding",
        Bmp(3, 2, 16, kRgb,
            Concat(
@@ -127,43 +127,45 @@ TEST(PictureDecodersBmp, DecodesSupportedLayoutsExactly) {
                 Row16({P555(26, 27, 28), static_cast<std::uint16_t>(0x8000 | P555(1, 2, 3)), 0})})),
        3,
        2,
-       {0xD5DEE6, 0x081018, 0x000000, 0xFF0000, 0x00FF00, 0x0000FF}},
+       {Xrgb{0xD5DEE6}, Xrgb{0x081018}, Xrgb{0x000000}, Xrgb{0xFF0000}, Xrgb{0x00FF00},
+        Xrgb{0x0000FF}}},
       {"16-bit 5-6-5 bit fields, top-down, masks inside a V5 header",
        Bmp(2, -1, 16, kBitfields, Row16({P565(31, 63, 0), P565(24, 22, 1)}), k565, 124),
        2,
        1,
-       {0xFFFF00, 0xC55908}},
+       {Xrgb{0xFFFF00}, Xrgb{0xC55908}}},
       {"24-bit bottom-up with row padding",
        Bmp(3, 2, 24, kRgb,
            {0x01, 0x02, 0x03, 0x11, 0x12, 0x13, 0x21, 0x22, 0x23, 0, 0, 0,  // bottom row
             0xFF, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0xFF, 0, 0, 0}),
        3,
        2,
-       {0x0000FF, 0x00FF00, 0xFF0000, 0x030201, 0x131211, 0x232221}},
+       {Xrgb{0x0000FF}, Xrgb{0x00FF00}, Xrgb{0xFF0000}, Xrgb{0x030201}, Xrgb{0x131211},
+        Xrgb{0x232221}}},
       {"32-bit top-down, stray alpha bytes ignored",
        Bmp(2, -2, 32, kRgb,
            {0x10, 0x20, 0x30, 0x00, 0x40, 0x50, 0x60, 0xFF, 0xEE, 0xF6, 0xF6, 0x80, 0, 0, 0, 0x7F}),
        2,
        2,
-       {0x302010, 0x605040, 0xF6F6EE, 0x000000}},
+       {Xrgb{0x302010}, Xrgb{0x605040}, Xrgb{0xF6F6EE}, Xrgb{0x000000}}},
       {"32-bit bit fields B-G-R-X in a V4 header",
        Bmp(1, 1, 32, kBitfields, {0x00, 0x33, 0x22, 0x11}, {0x0000FF00, 0x00FF0000, 0xFF000000},
            108),
        1,
        1,
-       {0x332211}},
+       {Xrgb{0x332211}}},
       {"24-bit top-down, image size left 0, a colour table before the pixels",
        With32(WithColourTable(Bmp(1, -2, 24, kRgb, {0x01, 0x02, 0x03, 0, 0x04, 0x05, 0x06, 0}), 2),
               34, 0),
        1,
        2,
-       {0x030201, 0x060504}},
+       {Xrgb{0x030201}, Xrgb{0x060504}}},
       {"32-bit bit fields, a V5 header with an alpha mask beside the colours",
        Bmp(1, 1, 32, kBitfields, {0x44, 0x33, 0x22, 0x11},
            {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, 124),
        1,
        1,
-       {0x223344}},
+       {Xrgb{0x223344}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -194,7 +196,7 @@ TEST(PictureDecodersBmp, WidensEveryChannelValueByFloor255) {
   const std::vector<std::pair<unsigned, unsigned>> spots = {
       {14, 0x73}, {15, 0x7B}, {24, 197},  {25, 205},  {26, 213},
       {27, 222},  {28, 230},  {29, 0xEE}, {30, 0xF6}, {31, 0xFF}};
-  for (auto [v, expected] : spots) EXPECT_EQ(a.At(v, 0) >> 16, expected) << v;
+  for (auto [v, expected] : spots) EXPECT_EQ(a.At(v, 0).value >> 16, expected) << v;
 }
 
 struct BadInput {
@@ -333,7 +335,8 @@ std::vector<std::uint8_t> Quadrants(int x, int y) {
 
 bool Near(Xrgb actual, Xrgb expected, int tolerance) {
   for (int shift : {0, 8, 16}) {
-    if (std::abs(int((actual >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) > tolerance) {
+    if (std::abs(int((actual.value >> shift) & 0xFF) - int((expected.value >> shift) & 0xFF)) >
+        tolerance) {
       return false;
     }
   }
@@ -365,8 +368,10 @@ TEST(PictureDecodersJpeg, DecodesColourGreyAndProgressive) {
     int width, height;
     std::vector<std::pair<std::pair<int, int>, Xrgb>> samples;
   };
-  const std::vector<std::pair<std::pair<int, int>, Xrgb>> quadrants = {
-      {{3, 3}, 0xE61414}, {{12, 3}, 0x14C828}, {{3, 12}, 0x1E28DC}, {{12, 12}, 0xFAFAFA}};
+  const std::vector<std::pair<std::pair<int, int>, Xrgb>> quadrants = {{{3, 3}, Xrgb{0xE61414}},
+                                                                       {{12, 3}, Xrgb{0x14C828}},
+                                                                       {{3, 12}, Xrgb{0x1E28DC}},
+                                                                       {{12, 12}, Xrgb{0xFAFAFA}}};
   const std::vector<Case> cases = {
       {"baseline colour", EncodeJpeg(16, 16, 3, Quadrants), 16, 16, quadrants},
       {"progressive colour", EncodeJpeg(16, 16, 3, Quadrants, true), 16, 16, quadrants},
@@ -376,7 +381,7 @@ TEST(PictureDecodersJpeg, DecodesColourGreyAndProgressive) {
            [](int x, int) { return std::vector<std::uint8_t>{std::uint8_t(x < 3 ? 40 : 200)}; }),
        5,
        3,
-       {{{0, 1}, 0x282828}, {{4, 2}, 0xC8C8C8}}},
+       {{{0, 1}, Xrgb{0x282828}}, {{4, 2}, Xrgb{0xC8C8C8}}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -431,10 +436,10 @@ TEST(PictureDecodersJpeg, RejectsBadInputWithException) {
 
 TEST(PictureDecodersPicture, ChoosesDecoderBySignature) {
   const vcl::Bitmap bmp = vcl::DecodePicture(Bmp(1, 1, 16, kRgb, Row16({kFrame})));
-  EXPECT_EQ(bmp.pixels, std::vector<Xrgb>{0x737373});
+  EXPECT_EQ(bmp.pixels, std::vector<Xrgb>{Xrgb{0x737373}});
   const vcl::Bitmap jpeg = vcl::DecodePicture(EncodeJpeg(16, 16, 3, Quadrants));
   EXPECT_EQ(jpeg.width, 16);
-  EXPECT_PRED3(Near, jpeg.At(12, 12), 0xFAFAFA, 12);
+  EXPECT_PRED3(Near, jpeg.At(12, 12), Xrgb{0xFAFAFA}, 12);
 
   const std::vector<BadInput> unknown = {
       {"empty", {}, "signature"},

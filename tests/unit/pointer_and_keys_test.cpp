@@ -101,12 +101,12 @@ TEST_F(PointerAndKeys, ASliderHiddenDuringAPressStopsPaging) {
 bool FocusFrameShown(const vcl::Canvas& c) {
   int dots = 0;
   for (int x = 48; x < 48 + 505; x += 2) {
-    dots += c.Pixel(x, 464) == 0x000000;
-    dots += c.Pixel(x, 464 + 24) == 0x000000;
+    dots += c.Pixel(x, 464) == vcl::Xrgb{0x000000};
+    dots += c.Pixel(x, 464 + 24) == vcl::Xrgb{0x000000};
   }
   for (int y = 464; y < 464 + 25; y += 2) {
-    dots += c.Pixel(48, y) == 0x000000;
-    dots += c.Pixel(48 + 504, y) == 0x000000;
+    dots += c.Pixel(48, y) == vcl::Xrgb{0x000000};
+    dots += c.Pixel(48 + 504, y) == vcl::Xrgb{0x000000};
   }
   EXPECT_TRUE(dots == 0 || dots == 2 * 253 + 2 * 13) << dots << " dots: a broken frame";
   return dots > 0;

@@ -31,7 +31,7 @@ using vcl::platform::Event;
 using vcl::platform::EventType;
 
 constexpr Xrgb kWindow = kWindowColour;
-constexpr Xrgb kBlack = 0x000000;
+constexpr Xrgb kBlack{0x000000};
 
 Canvas PaintAt(TForm1& form, double scale) {
   form.SetScale(scale);
@@ -56,7 +56,7 @@ TEST(ScaledMainWindow, BarsOutlinesAndMarksScaleEdgeByEdge) {
         SCOPED_TRACE(std::string(kMaterials[row].key) + " at " + std::to_string(t) + " °C, scale " +
                      std::to_string(s));
         const tarvelio::RodState rod = tarvelio::ComputeRod(kMaterials[row], t);
-        const Xrgb fill = vcl::ToXrgb(kMaterials[row].barColor);
+        const Xrgb fill = vcl::ToXrgb(vcl::TColor{kMaterials[row].barColor});
         const int mid = ScaleEdge(RowTops()[row] + 15, s);
         struct Bar {
           int left, width, mark;
@@ -101,7 +101,7 @@ TEST(ScaledMainWindow, BarsOutlinesAndMarksScaleEdgeByEdge) {
 TEST(ScaledMainWindow, TextIsRenderedAtTheScaledSize) {
   for (double s : {1.0, 1.5, 2.0}) {
     SCOPED_TRACE(s);
-    Canvas canvas(200, 120, 0xFFFFFF);
+    Canvas canvas(200, 120, Xrgb{0xFFFFFF});
     vcl::Painter painter(canvas, s);
     vcl::TFont font;
     font.name = "Arial Narrow";
@@ -111,7 +111,7 @@ TEST(ScaledMainWindow, TextIsRenderedAtTheScaledSize) {
     int bottom = -1;
     for (int y = 0; y < canvas.Height(); ++y) {
       for (int x = 0; x < canvas.Width(); ++x) {
-        if ((canvas.Pixel(x, y) & 0xFF) < 0x80) {
+        if ((canvas.Pixel(x, y).value & 0xFF) < 0x80) {
           if (top < 0) top = y;
           bottom = y;
         }
@@ -134,25 +134,25 @@ TEST(Resample, EachPixelIsTheAverageOfTheAreaItCovers) {
   };
   const Case cases[] = {
       {"same size: untouched",
-       row({0x102030, 0xFFFFFF, 0x000001}),
+       row({Xrgb{0x102030}, Xrgb{0xFFFFFF}, Xrgb{0x000001}}),
        3,
-       {0x102030, 0xFFFFFF, 0x000001}},
+       {Xrgb{0x102030}, Xrgb{0xFFFFFF}, Xrgb{0x000001}}},
       {"halved: pairs averaged",
-       row({0x000000, 0x646464, 0xC8C8C8, 0xFFFFFF}),
+       row({Xrgb{0x000000}, Xrgb{0x646464}, Xrgb{0xC8C8C8}, Xrgb{0xFFFFFF}}),
        2,
-       {0x323232, 0xE4E4E4}},
+       {Xrgb{0x323232}, Xrgb{0xE4E4E4}}},
       {"3 to 2: the middle pixel split",
-       row({0x000000, 0xFFFFFF, 0x000000}),
+       row({Xrgb{0x000000}, Xrgb{0xFFFFFF}, Xrgb{0x000000}}),
        2,
-       {0x555555, 0x555555}},
+       {Xrgb{0x555555}, Xrgb{0x555555}}},
       {"doubled: each pixel twice",
-       row({0x0000FF, 0xFF0000}),
+       row({Xrgb{0x0000FF}, Xrgb{0xFF0000}}),
        4,
-       {0x0000FF, 0x0000FF, 0xFF0000, 0xFF0000}},
+       {Xrgb{0x0000FF}, Xrgb{0x0000FF}, Xrgb{0xFF0000}, Xrgb{0xFF0000}}},
       {"3 to 4: edges shared",
-       row({0x000000, 0xC0C0C0, 0x000000}),
+       row({Xrgb{0x000000}, Xrgb{0xC0C0C0}, Xrgb{0x000000}}),
        4,
-       {0x000000, 0x808080, 0x808080, 0x000000}},
+       {Xrgb{0x000000}, Xrgb{0x808080}, Xrgb{0x808080}, Xrgb{0x000000}}},
   };
   for (const Case& c : cases) {
     const Bitmap out = vcl::ResampleAreaAverage(c.source, c.width, 1);
@@ -160,11 +160,12 @@ TEST(Resample, EachPixelIsTheAverageOfTheAreaItCovers) {
     EXPECT_EQ(out.pixels, c.expected) << c.what;
   }
   // Vertically as horizontally, and a constant picture stays constant at any size.
-  const Bitmap column{1, 3, {0x000000, 0xFFFFFF, 0x000000}};
-  EXPECT_EQ(vcl::ResampleAreaAverage(column, 1, 2).pixels, (std::vector<Xrgb>{0x555555, 0x555555}));
-  const Bitmap flat{5, 3, std::vector<Xrgb>(15, 0x7B7B73)};
+  const Bitmap column{1, 3, {Xrgb{0x000000}, Xrgb{0xFFFFFF}, Xrgb{0x000000}}};
+  EXPECT_EQ(vcl::ResampleAreaAverage(column, 1, 2).pixels,
+            (std::vector<Xrgb>{Xrgb{0x555555}, Xrgb{0x555555}}));
+  const Bitmap flat{5, 3, std::vector<Xrgb>(15, Xrgb{0x7B7B73})};
   const Bitmap grown = vcl::ResampleAreaAverage(flat, 13, 7);
-  EXPECT_EQ(grown.pixels, std::vector<Xrgb>(13 * 7, 0x7B7B73));
+  EXPECT_EQ(grown.pixels, std::vector<Xrgb>(13 * 7, Xrgb{0x7B7B73}));
   EXPECT_TRUE(vcl::ResampleAreaAverage(flat, 0, 4).Empty());
 }
 

@@ -24,6 +24,6 @@ inline std::vector<std::uint8_t> SolidBmp(int width, int height, vcl::Xrgb colou
   put(0, 4);  // uncompressed
   put(size, 4);
   for (int i = 0; i < 4; ++i) put(0, 4);
-  for (int i = 0; i < width * height; ++i) put(colour, 4);
+  for (int i = 0; i < width * height; ++i) put(colour.value, 4);
   return b;
 }
