@@ -31,10 +31,10 @@ def check_windows_startup(failures):
 
 
 def load_web_first_frame():
-    spec = importlib.util.spec_from_file_location(
+    found = importlib.util.spec_from_file_location(
         "web_first_frame", os.path.join(ROOT, "bench", "web_first_frame.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
